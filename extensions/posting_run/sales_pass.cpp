@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <bwps/message_names.h>
@@ -37,6 +38,7 @@
 #include "bwps/money.h"
 #include "bwps/options.h"
 #include "bwps/post_sale.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "extensions/posting_run/posting_run.h"
 #include "extensions/posting_run/run_observer.h"
@@ -772,15 +774,15 @@ bool Pass::CreateBankEntry(const TagLedgerDetail& line, TagAccount& account,
                   name.empty() ? "POS Deposit - Walk-in" : name.c_str());
     entry.Status = 'O';
     entry.Byte99 = 'P';
-    if (line.DebitCredit == 'D') {
-        entry.Kind = 'D';
-        entry.KindDigit = '1';
-        std::snprintf(entry.CheckNo, sizeof entry.CheckNo, "%8d", account.NextNumber);
-    } else {
-        entry.Kind = 'M';
-        entry.KindDigit = '3';
-        std::memcpy(entry.CheckNo, "POS-REFND", sizeof entry.CheckNo);
-    }
+    // a deposit's number is the counter in eight places
+    char counter[16] = {};
+    std::snprintf(counter, sizeof counter, "%8d", account.NextNumber);
+    const bool deposit = line.DebitCredit == 'D';
+    entry.Kind = deposit ? 'D' : 'M';
+    entry.KindDigit = deposit ? '1' : '3';
+    bwps::text::PutStoredAt(FileNo::CheckRegister, &entry, offsetof(TagCheckRegister, CheckNo),
+                            sizeof entry.CheckNo,
+                            deposit ? std::string_view(counter).substr(0, 8) : "POS-REFND");
     entry.Date = line.TranDate;
     entry.Amount = line.Amount;
     entry.Source = 'S';

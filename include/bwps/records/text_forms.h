@@ -1,6 +1,7 @@
 /* bwps/records/text_forms.h: how the records of each data file keep their
  * texts. A text field is `width` bytes: the text, then padding up to its
- * last byte, which is a NUL. Each text field is kept one way, the way
+ * last byte, which is a NUL (a field declared so may instead hold a text
+ * of its whole width). Each text field is kept one way, the way
  * declared here (its padding, and whether its letters are upper-cased);
  * a text field starts empty. Every writer
  * sets a text and every reader builds a key from a code through
@@ -33,8 +34,11 @@
 namespace bwps::records {
 
 enum class TextPadding : uint8_t {
-    Nuls,   // the text, then NULs
-    Blanks  // the text, then blanks up to the field's last byte (a NUL)
+    Nuls,    // the text, then NULs
+    Blanks,  // the text, then blanks up to the field's last byte (a NUL)
+    // as Blanks, but a text as long as the field takes its last byte too
+    // and has no NUL after it
+    BlanksOrFull
 };
 
 // How a text field's letters are kept: as given, or upper-cased (every
@@ -69,6 +73,7 @@ constexpr FieldForm Text(FileNo file, std::size_t offset, std::size_t width, Tex
 }
 constexpr TextPadding N = TextPadding::Nuls;
 constexpr TextPadding B = TextPadding::Blanks;
+constexpr TextPadding BF = TextPadding::BlanksOrFull;
 constexpr TextCase Up = TextCase::Upper;
 constexpr TextCase As = TextCase::AsGiven;
 }  // namespace form
@@ -270,10 +275,18 @@ inline constexpr FieldForm kTextForms[] = {
     BWPS_TEXT(FileNo::TimeClock, TimeClockRecord, Code, N, Up),
     BWPS_TEXT(FileNo::CheckRegister, TagCheckRegister, Payee, N, Up),
 
+    // A register entry's check or deposit number: eight characters blank
+    // padded (a withdrawal's is eight blanks until a number is laid into
+    // it, a deposit's its counter in eight places), or the nine characters
+    // of a refund's "POS-REFND", which fill the field.
+    BWPS_TEXT(FileNo::CheckRegister, TagCheckRegister, CheckNo, BF, As),
+
     // free texts the posting keeps blank padded in files whose other texts
     // are padded with NULs
     BWPS_TEXT(FileNo::LedgerDetail, TagLedgerDetail, Description, B, As),
     BWPS_TEXT(FileNo::CheckRegister, TagCheckRegister, Description, B, As),
+    // where a customer history line comes from: "POS"
+    BWPS_TEXT(FileNo::CustomerHistoryDetail, CustHistDetail, Source, B, As),
 };
 #undef BWPS_TEXT
 #undef BWPS_TEXT_AT
@@ -352,6 +365,13 @@ static_assert(PaddingOf(FileNo::TaxTable, offsetof(TaxRecord, Code)) == TextPadd
 static_assert(PaddingOf(FileNo::Customers, offsetof(CustomerRecord, Code)) == TextPadding::Nuls);
 static_assert(PaddingOf(FileNo::Customers, offsetof(CustomerRecord, LedgerAccount)) ==
               TextPadding::Blanks);
+
+// Whether the text field at `offset` may hold a text of its whole width
+// (no NUL after it).
+constexpr bool TakesWholeWidth(FileNo file, int offset)
+{
+    return PaddingOf(file, offset) == TextPadding::BlanksOrFull;
+}
 
 }  // namespace bwps::records
 
