@@ -33,6 +33,7 @@
 #include "bwps/screens.h"
 #include "bwps/settings.h"
 #include "bwps/stored_text.h"
+#include "bwps/transfer.h"
 #include "extensions/posting_run/post_outcome.h"
 #include "fx.h"
 #include "posting/posting_internal.h"
@@ -1626,6 +1627,40 @@ TEST_F(InterfacedPostingTest, ThePostingsBankEntriesAreFoundByTheirNumbers)
                                              offsetof(TagCheckRegister, CheckNo),
                                              sizeof e.CheckNo));
     }
+
+    // the register exported and read back in: the refund keeps its number
+    char columns[TRANSFER_COLUMN_TEXT_SIZE] = "CHCK;";
+    ASSERT_GT(ListFileColumns(bwps::No(bwps::FileNo::CheckRegister), columns + 5,
+                              static_cast<int>(sizeof columns) - 5),
+              0);
+    TagCheckRegister record{};
+    const auto context = [&] {
+        TransferContext c{};
+        c.FileNumber = bwps::No(bwps::FileNo::CheckRegister);
+        c.LineLength = 1024;
+        std::snprintf(c.ColumnList, sizeof c.ColumnList, "%s", columns);
+        std::snprintf(c.Path, sizeof c.Path, "%s", DataPath("register.csv").c_str());
+        c.Separator = ',';
+        c.Quote = '"';
+        c.Record = &record;
+        c.RecordLength = sizeof record;
+        return c;
+    };
+    TransferContext out = context();
+    ASSERT_EQ(ExportDataFileToText(&out), 1) << out.Error;
+    char key[256] = {};
+    TagCheckRegister e{};
+    while (BtrGet(B_GET_FIRST, h, key, &e, sizeof e) == 0)
+        ASSERT_EQ(BtrWrite(B_DELETE, h, key, &e, sizeof e), 0);
+    TransferContext in = context();
+    ASSERT_EQ(ImportDataFileFromText(&in), 1) << in.Error;
+    bool readBack = false;
+    for (int op = B_GET_FIRST; BtrGet(op, h, key, &e, sizeof e) == 0; op = B_GET_NEXT)
+        if (e.Kind == 'M') {
+            readBack = true;
+            EXPECT_EQ(std::string(e.CheckNo, sizeof e.CheckNo), "POS-REFND");
+        }
+    EXPECT_TRUE(readBack);
     BtrCloseFile(h);
 }
 

@@ -23,6 +23,7 @@
 #include "bwps/records/accounts.h"
 #include "bwps/records/tenders.h"
 #include "bwps/stored_text.h"
+#include "bwps/table.h"
 #include "tests/posting/registers/company.h"
 #include "tests/support/held_record.h"
 #include "tests/support/library.h"
@@ -695,6 +696,21 @@ TEST_F(CheckRegisterTest, EveryWriterOfACheckNumberKeepsItInTheFormItIsFoundBy)
                                              offsetof(TagCheckRegister, CheckNo),
                                              sizeof e.CheckNo));
     }
+
+    // An entry of an earlier build, its number padded with NULs as the
+    // ledger's entries were: the verification's check of the register's key
+    // texts finds it, and the mend it is recovered with makes it found again.
+    bwps::Table reg;
+    ASSERT_TRUE(reg.Open(bwps::FileNo::CheckRegister).Ok());
+    const std::vector<bwps::text::KeyText> texts = bwps::text::KeyTextsOf(reg);
+    TagCheckRegister old = Entries()[0];
+    Put(old.CheckNo, "1001");
+    const int length = static_cast<int>(sizeof old);
+    EXPECT_EQ(bwps::text::KeyTextsOutOfForm(bwps::FileNo::CheckRegister, texts, &old, length), 1);
+    EXPECT_EQ(bwps::text::MendKeyTexts(bwps::FileNo::CheckRegister, texts, &old, length), 1);
+    EXPECT_TRUE(bwps::text::InStoredForm(bwps::FileNo::CheckRegister, &old,
+                                         offsetof(TagCheckRegister, CheckNo), sizeof old.CheckNo));
+    EXPECT_EQ(bwps::text::FieldTrimRight(old.CheckNo, sizeof old.CheckNo), "1001");
 }
 
 }  // namespace
