@@ -20,6 +20,7 @@
 // progress, questions and errors go to its observer.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -50,7 +51,8 @@ namespace bwps1::posting {
 namespace {
 
 constexpr uint16_t kPostedFlag = SALE_POSTED;
-constexpr char kRunJournal[] = "POS";
+// the run's transaction is kept in the ledger's default journal
+constexpr int kRunJournalAt = offsetof(TagGLHeader, JournalCode);
 constexpr int kBatchSales = 50;
 constexpr auto kBatchTime = std::chrono::milliseconds(50);
 constexpr auto kProgressEvery = std::chrono::milliseconds(200);
@@ -631,7 +633,8 @@ bool Pass::EnsureRunHeader(RunLedger& ledger, int32_t date)
     TagPostingStatus block{};
     TagGLHeader& run = ledger.header;
     std::memset(&run, 0, sizeof run);
-    std::snprintf(run.JournalCode, sizeof run.JournalCode, "%-6s", kRunJournal);
+    bwps::text::PutStoredAt(FileNo::LedgerHeader, &run, kRunJournalAt, sizeof run.JournalCode,
+                            bwps::records::DefaultOf(FileNo::LedgerHeader, kRunJournalAt));
     if (DrawJournalNumber(journals_.Handle(), run.JournalCode, run.TranNo, &block) != 0) {
         observer_.Message(bwps::msg::kNoTransactionNumberCouldBeDrawn);
         return false;

@@ -50,14 +50,16 @@ enum class TextCase : uint8_t {
 };
 
 // The form of one text field of a file's records: `width` bytes at
-// `offset`. A row whose offset is kEveryOtherText gives the padding of
-// the file's text fields no row names.
+// `offset`, and the text a new record's field is given when its writer is
+// given none (empty when the field has no default). A row whose offset is
+// kEveryOtherText gives the padding of the file's text fields no row names.
 struct FieldForm {
     FileNo file;
     int16_t offset;
     int16_t width;
     TextPadding padding;
     TextCase letters;
+    const char* initial = "";
 };
 inline constexpr int16_t kEveryOtherText = -1;
 
@@ -67,9 +69,10 @@ constexpr FieldForm Rest(FileNo file, TextPadding padding)
     return {file, kEveryOtherText, 0, padding, TextCase::AsGiven};
 }
 constexpr FieldForm Text(FileNo file, std::size_t offset, std::size_t width, TextPadding padding,
-                         TextCase letters)
+                         TextCase letters, const char* initial = "")
 {
-    return {file, static_cast<int16_t>(offset), static_cast<int16_t>(width), padding, letters};
+    return {file,   static_cast<int16_t>(offset), static_cast<int16_t>(width), padding, letters,
+            initial};
 }
 constexpr TextPadding N = TextPadding::Nuls;
 constexpr TextPadding B = TextPadding::Blanks;
@@ -104,8 +107,9 @@ inline constexpr FieldForm kTextForms[] = {
                form::Up),
     form::Text(FileNo::Journals, offsetof(TagJournal, JournalCode), sizeof TagJournal::JournalCode,
                form::B, form::As),
+    // a sale's ledger transaction is kept in journal "POS"
     form::Text(FileNo::LedgerHeader, offsetof(TagGLHeader, JournalCode),
-               sizeof TagGLHeader::JournalCode, form::B, form::As),
+               sizeof TagGLHeader::JournalCode, form::B, form::As, LEDGER_DEFAULT_JOURNAL),
     form::Text(FileNo::LedgerDetail, offsetof(TagLedgerDetail, JournalCode),
                sizeof TagLedgerDetail::JournalCode, form::B, form::As),
     form::Text(FileNo::LedgerDetail, offsetof(TagLedgerDetail, Account),
@@ -365,6 +369,14 @@ static_assert(PaddingOf(FileNo::TaxTable, offsetof(TaxRecord, Code)) == TextPadd
 static_assert(PaddingOf(FileNo::Customers, offsetof(CustomerRecord, Code)) == TextPadding::Nuls);
 static_assert(PaddingOf(FileNo::Customers, offsetof(CustomerRecord, LedgerAccount)) ==
               TextPadding::Blanks);
+
+// The text a new record's field at `offset` is given when its writer is
+// given none ("" when the field has no default).
+constexpr const char* DefaultOf(FileNo file, int offset)
+{
+    const int row = FormRowOf(file, offset);
+    return row >= 0 ? kTextForms[row].initial : "";
+}
 
 // Whether the text field at `offset` may hold a text of its whole width
 // (no NUL after it).
