@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
@@ -35,6 +36,14 @@ constexpr int kCheckRegisterOption = 331;  // "0System        ": on-line check r
 constexpr uint16_t kSalePosted = 2;        // flags of a sale (offset 475): posted
 constexpr std::size_t kMessageLimit = 1023;
 constexpr const char* kWalkInDescription = "POS Deposit - Walk-in";
+
+// Sets an entry's check or deposit number in its stored form: at most its
+// first eight characters.
+void PutCheckNo(TagCheckRegister& entry, std::string_view number)
+{
+    bwps::text::PutStoredAt(FileNo::CheckRegister, &entry, offsetof(TagCheckRegister, CheckNo),
+                            sizeof entry.CheckNo, number.substr(0, 8));
+}
 
 bool IsOpen(uint16_t handle)
 {
@@ -487,7 +496,7 @@ bool CBaseCheckReg::Update(long key, const char* checkNo)
     return ChangeEntry(
         key,
         [](TagCheckRegister& work, const char* number) {
-            bwps::text::Put(work.CheckNo, sizeof work.CheckNo, number);
+            PutCheckNo(work, number != nullptr ? std::string_view(number) : std::string_view());
             if (work.Kind == 'V')
                 work.Amount = 0.0;
         },
@@ -575,8 +584,7 @@ void CBaseCheckReg::Populate(const TagGLHeader& hdr, const TagLedgerDetail& line
     std::memset(&reg_, 0, sizeof reg_);
     bwps::text::PutStoredAt(FileNo::CheckRegister, &reg_, offsetof(TagCheckRegister, Account),
                             sizeof reg_.Account, FieldText(line.Account, sizeof line.Account));
-    bwps::text::Put(reg_.CheckNo, sizeof reg_.CheckNo,
-                    FieldText(hdr.Reference, sizeof hdr.Reference).substr(0, 8).c_str());
+    PutCheckNo(reg_, FieldText(hdr.Reference, sizeof hdr.Reference));
     if (ref != nullptr)
         bwps::text::Put(reg_.Reference, sizeof reg_.Reference, ref);
     else
@@ -614,19 +622,17 @@ void CBaseCheckReg::Populate(const TagSalesHdr& sale, double amount, const char*
                     Trim(name).empty() ? kWalkInDescription : name.c_str(), ' ');
     if (amount <= 0.0) {
         reg_.Kind = 'M';
-        bwps::text::Put(reg_.CheckNo, sizeof reg_.CheckNo, "", ' ');
-        if (SaleTypeIs(sale.Type, SALE_TYPE_CASH_IN_OUT) || SaleTypeIs(sale.Type, 1)) {
-            const std::string number =
-                checkNo != nullptr ? FieldText(checkNo, 31).substr(0, 8) : std::string();
-            bwps::text::Put(reg_.CheckNo, sizeof reg_.CheckNo, number.c_str(), ' ');
-        }
+        PutCheckNo(reg_, "");
+        if ((SaleTypeIs(sale.Type, SALE_TYPE_CASH_IN_OUT) || SaleTypeIs(sale.Type, 1)) &&
+            checkNo != nullptr)
+            PutCheckNo(reg_, FieldText(checkNo, 31));
     } else {
         reg_.Kind = 'D';
         if (depositNo > 0) {
             char text[32];
             std::snprintf(text, sizeof text, "%ld", depositNo);
             FxRightAlignNumber(text, 8);
-            bwps::text::Put(reg_.CheckNo, sizeof reg_.CheckNo, text);
+            PutCheckNo(reg_, text);
         }
     }
     // The reference names the sale: its invoice number, or the end of it

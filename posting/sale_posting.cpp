@@ -179,8 +179,9 @@ bool CBaseGL::BuildSaleLines(TagSalesHdr& sale, std::vector<TagLedgerDetail>& li
 bool CBaseGL::SalesInitGLHeader(const char* invoiceNo, int32_t date)
 {
     std::memset(&header_, 0, sizeof header_);
-    bwps::text::PutStoredAt(FileNo::LedgerHeader, &header_, offsetof(TagGLHeader, JournalCode),
-                            sizeof header_.JournalCode, LEDGER_DEFAULT_JOURNAL);
+    constexpr int kJournal = offsetof(TagGLHeader, JournalCode);
+    bwps::text::PutStoredAt(FileNo::LedgerHeader, &header_, kJournal, sizeof header_.JournalCode,
+                            bwps::records::DefaultOf(FileNo::LedgerHeader, kJournal));
     bwps::text::Put(header_.Reference, sizeof header_.Reference, FieldText(invoiceNo, 10).c_str());
     header_.Posted = 'N';
     header_.Deleted = 'N';

@@ -3,11 +3,22 @@
 // positions.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "bwps/ledger.h"
 #include "bwps/messages.h"
 #include "posting/posting_internal.h"
+
+namespace {
+
+// The journal of a sale's ledger transaction when none is given.
+const char* DefaultJournal()
+{
+    return bwps::records::DefaultOf(bwps::FileNo::LedgerHeader, offsetof(TagGLHeader, JournalCode));
+}
+
+}  // namespace
 
 using namespace bwps;
 using namespace bwps::posting;
@@ -23,7 +34,7 @@ CBaseGLSales::CBaseGLSales()
       indexAllocated_(0),
       handle_(0)
 {
-    bwps::text::Put(journal_, LEDGER_DEFAULT_JOURNAL);
+    bwps::text::Put(journal_, DefaultJournal());
 }
 
 CBaseGLSales::~CBaseGLSales()
@@ -79,7 +90,7 @@ void CBaseGLSales::SetJrnl(const char* code)
 {
     std::memset(journal_, 0, sizeof journal_);
     if (code == nullptr)
-        bwps::text::Put(journal_, LEDGER_DEFAULT_JOURNAL);
+        bwps::text::Put(journal_, DefaultJournal());
     else
         bwps::text::Put(journal_, FieldText(code, 6));
 }

@@ -20,12 +20,14 @@
 // progress, questions and errors go to its observer.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <bwps/message_names.h>
@@ -37,6 +39,7 @@
 #include "bwps/money.h"
 #include "bwps/options.h"
 #include "bwps/post_sale.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "extensions/posting_run/posting_run.h"
 #include "extensions/posting_run/run_observer.h"
@@ -48,7 +51,8 @@ namespace bwps1::posting {
 namespace {
 
 constexpr uint16_t kPostedFlag = SALE_POSTED;
-constexpr char kRunJournal[] = "POS";
+// the run's transaction is kept in the ledger's default journal
+constexpr int kRunJournalAt = offsetof(TagGLHeader, JournalCode);
 constexpr int kBatchSales = 50;
 constexpr auto kBatchTime = std::chrono::milliseconds(50);
 constexpr auto kProgressEvery = std::chrono::milliseconds(200);
@@ -629,7 +633,8 @@ bool Pass::EnsureRunHeader(RunLedger& ledger, int32_t date)
     TagPostingStatus block{};
     TagGLHeader& run = ledger.header;
     std::memset(&run, 0, sizeof run);
-    std::snprintf(run.JournalCode, sizeof run.JournalCode, "%-6s", kRunJournal);
+    bwps::text::PutStoredAt(FileNo::LedgerHeader, &run, kRunJournalAt, sizeof run.JournalCode,
+                            bwps::records::DefaultOf(FileNo::LedgerHeader, kRunJournalAt));
     if (DrawJournalNumber(journals_.Handle(), run.JournalCode, run.TranNo, &block) != 0) {
         observer_.Message(bwps::msg::kNoTransactionNumberCouldBeDrawn);
         return false;
@@ -772,15 +777,15 @@ bool Pass::CreateBankEntry(const TagLedgerDetail& line, TagAccount& account,
                   name.empty() ? "POS Deposit - Walk-in" : name.c_str());
     entry.Status = 'O';
     entry.Byte99 = 'P';
-    if (line.DebitCredit == 'D') {
-        entry.Kind = 'D';
-        entry.KindDigit = '1';
-        std::snprintf(entry.CheckNo, sizeof entry.CheckNo, "%8d", account.NextNumber);
-    } else {
-        entry.Kind = 'M';
-        entry.KindDigit = '3';
-        std::memcpy(entry.CheckNo, "POS-REFND", sizeof entry.CheckNo);
-    }
+    // a deposit's number is the counter in eight places
+    char counter[16] = {};
+    std::snprintf(counter, sizeof counter, "%8d", account.NextNumber);
+    const bool deposit = line.DebitCredit == 'D';
+    entry.Kind = deposit ? 'D' : 'M';
+    entry.KindDigit = deposit ? '1' : '3';
+    bwps::text::PutStoredAt(FileNo::CheckRegister, &entry, offsetof(TagCheckRegister, CheckNo),
+                            sizeof entry.CheckNo,
+                            deposit ? std::string_view(counter).substr(0, 8) : "POS-REFND");
     entry.Date = line.TranDate;
     entry.Amount = line.Amount;
     entry.Source = 'S';

@@ -841,7 +841,8 @@ bool ClashesWhenMended(bwps::Table& probe, const std::vector<std::pair<int, KeyS
                        std::vector<std::string>& seen)
 {
     bool clash = false;
-    std::vector<uint8_t> found(record.size());
+    // one byte more than the record: a longer record is another one
+    std::vector<uint8_t> found(record.size() + 1);
     for (const auto& [number, segments] : keys) {
         std::string key = KeyBytes(segments, mended);
         if (key.empty() || key == KeyBytes(segments, record))
@@ -854,7 +855,8 @@ bool ClashesWhenMended(bwps::Table& probe, const std::vector<std::pair<int, KeyS
         std::memcpy(bytes, key.data(), std::min(key.size(), sizeof bytes - 1));
         if (probe.SetKey(number).Ok() &&
             probe.Get(B_GET_EQUAL, bytes, found.data(), static_cast<int>(found.size())).Ok() &&
-            std::memcmp(found.data(), record.data(), record.size()) != 0)
+            (probe.BytesRead() != static_cast<int>(record.size()) ||
+             std::memcmp(found.data(), record.data(), record.size()) != 0))
             clash = true;
     }
     return clash;
@@ -871,17 +873,35 @@ KeyFormCount CountKeyForms(FileNo file, bwps::Table& table, UtilityRunContext* c
     bwps::Table probe;
     const bool probing = !keys.empty() && probe.Open(file).Ok();
     std::vector<std::string> seen;
-    std::vector<uint8_t> record(static_cast<size_t>(GetDataFileRecordLength(No(file))));
-    const int length = static_cast<int>(record.size());
+    // Each record is read whole, at the length it has: a variable-length
+    // file's records run past the length the catalogue gives its files.
+    std::vector<uint8_t> buffer(
+        std::max<size_t>(static_cast<size_t>(GetDataFileRecordLength(No(file))), 4096));
     uint8_t key[256] = {};
-    for (bwps::Status st = table.Get(B_STEP_FIRST, key, record.data(), length); st.Ok();
-         st = table.Get(B_STEP_NEXT, key, record.data(), length)) {
+    const auto whole = [&](bwps::Status st) {
+        while (st.Ok() && table.BytesRead() >= static_cast<int>(buffer.size())) {
+            uint32_t position = 0;
+            st = table.Position(position);
+            if (!st.Ok())
+                break;
+            buffer.assign(buffer.size() * 2, 0);
+            std::memcpy(buffer.data(), &position, sizeof position);
+            st = table.Get(B_GET_DIRECT, key, buffer.data(), static_cast<int>(buffer.size()));
+        }
+        return st;
+    };
+    for (bwps::Status st =
+             whole(table.Get(B_STEP_FIRST, key, buffer.data(), static_cast<int>(buffer.size())));
+         st.Ok();
+         st = whole(table.Get(B_STEP_NEXT, key, buffer.data(), static_cast<int>(buffer.size())))) {
         Poll(context, interrupted);
         if (Stopped(interrupted))
             break;
-        if (bwps::text::KeyTextsOutOfForm(file, texts, record.data(), length) == 0)
+        const int length = table.BytesRead();
+        if (bwps::text::KeyTextsOutOfForm(file, texts, buffer.data(), length) == 0)
             continue;
         ++count.outOfForm;
+        const std::vector<uint8_t> record(buffer.begin(), buffer.begin() + length);
         std::vector<uint8_t> mended = record;
         bwps::text::MendKeyTexts(file, texts, mended.data(), length);
         if (probing && ClashesWhenMended(probe, keys, record, mended, seen))

@@ -24,11 +24,11 @@ namespace bwps::text {
 // The padding byte of the file's texts, or of its text field at `offset`.
 constexpr char PadOf(FileNo file)
 {
-    return records::PaddingOf(file) == records::TextPadding::Blanks ? ' ' : '\0';
+    return records::PaddingOf(file) == records::TextPadding::Nuls ? '\0' : ' ';
 }
 constexpr char PadOf(FileNo file, int offset)
 {
-    return records::PaddingOf(file, offset) == records::TextPadding::Blanks ? ' ' : '\0';
+    return records::PaddingOf(file, offset) == records::TextPadding::Nuls ? '\0' : ' ';
 }
 
 // Sets a text field: the text without its trailing blanks, cut to width-1
@@ -38,6 +38,21 @@ inline void PutPadded(char* field, std::size_t width, std::string_view text, cha
     const std::size_t last = text.find_last_not_of(' ');
     Put(field, width,
         last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1), pad);
+}
+
+// Sets a text field in the padding given: as PutPadded, but where the
+// padding lets a text take the whole field, a text of `width` bytes or more
+// fills it (its first `width` bytes, no NUL).
+inline void PutInForm(char* field, std::size_t width, std::string_view text,
+                      records::TextPadding padding)
+{
+    const std::size_t last = text.find_last_not_of(' ');
+    const std::size_t length = last == std::string_view::npos ? 0 : last + 1;
+    if (padding == records::TextPadding::BlanksOrFull && width > 0 && length >= width) {
+        std::memcpy(field, text.data(), width);
+        return;
+    }
+    PutPadded(field, width, text, padding == records::TextPadding::Nuls ? '\0' : ' ');
 }
 
 // The text with every letter of the stored code page upper-cased.
@@ -70,8 +85,8 @@ void PutStored(FileNo file, char (&field)[N], std::string_view text)
 inline void PutStoredAt(FileNo file, void* record, int offset, std::size_t width,
                         std::string_view text)
 {
-    PutPadded(static_cast<char*>(record) + offset, width, InStoredCase(file, offset, text),
-              PadOf(file, offset));
+    PutInForm(static_cast<char*>(record) + offset, width, InStoredCase(file, offset, text),
+              records::PaddingOf(file, offset));
 }
 
 // The key of a code of the file's code field, the record's first field
@@ -88,7 +103,7 @@ inline void StoredKey(FileNo file, char* key, std::size_t width, std::string_vie
 inline void StoredKeyOf(FileNo file, int offset, char* key, std::size_t width,
                         std::string_view code)
 {
-    PutPadded(key, width, InStoredCase(file, offset, code), PadOf(file, offset));
+    PutInForm(key, width, InStoredCase(file, offset, code), records::PaddingOf(file, offset));
 }
 
 // The field holds its text in the form `pad` gives: after the text only
@@ -111,12 +126,22 @@ inline bool InPaddedForm(const char* field, std::size_t width, char pad)
     return true;
 }
 
+// The field holds its text in the padding given (see InPaddedForm); where
+// the padding lets a text take the whole field, a field without a NUL is in
+// the form when its text fills it (its last byte not a blank).
+inline bool InForm(const char* field, std::size_t width, records::TextPadding padding)
+{
+    if (padding == records::TextPadding::BlanksOrFull && width > 0 && field[width - 1] != '\0')
+        return field[width - 1] != ' ' && strnlen(field, width) == width;
+    return InPaddedForm(field, width, padding == records::TextPadding::Nuls ? '\0' : ' ');
+}
+
 // The text field at `offset` of a record of `file` is in its declared form:
 // its padding, and its letters upper-cased where the field keeps them so.
 inline bool InStoredForm(FileNo file, const void* record, int offset, std::size_t width)
 {
     const char* field = static_cast<const char*>(record) + offset;
-    if (!InPaddedForm(field, width, PadOf(file, offset)))
+    if (!InForm(field, width, records::PaddingOf(file, offset)))
         return false;
     if (records::CaseOf(file, offset) != records::TextCase::Upper)
         return true;
@@ -163,16 +188,30 @@ inline std::vector<KeyText> KeyTextsOf(const Table& file)
     return texts;
 }
 
+// Whether the key text `t` of a record of `file` (of `length` bytes) is
+// judged against its declared form: a text that ends inside its segment (a
+// NUL at the segment's last byte), or that of a field whose text may take
+// its whole width.
+inline bool JudgedKeyText(FileNo file, const KeyText& t, const char* bytes, int length)
+{
+    if (t.offset + t.width > length)
+        return false;
+    if (bytes[t.offset + t.width - 1] == '\0')
+        return true;
+    const records::FieldForm* form = records::FormOf(file, t.offset);
+    return form != nullptr && form->width == t.width &&
+           form->padding == records::TextPadding::BlanksOrFull;
+}
+
 // The key texts of a record of `file` (of `length` bytes) that are not in
-// the form the layout declares: only a text that ends inside its segment
-// (a NUL at the segment's last byte) is judged.
+// the form the layout declares (those JudgedKeyText judges).
 inline int KeyTextsOutOfForm(FileNo file, const std::vector<KeyText>& texts, const void* record,
                              int length)
 {
     int count = 0;
     const auto* bytes = static_cast<const char*>(record);
     for (const KeyText& t : texts)
-        if (t.offset + t.width <= length && bytes[t.offset + t.width - 1] == '\0' &&
+        if (JudgedKeyText(file, t, bytes, length) &&
             !InStoredForm(file, record, t.offset, static_cast<std::size_t>(t.width)))
             ++count;
     return count;
@@ -184,7 +223,7 @@ inline int MendKeyTexts(FileNo file, const std::vector<KeyText>& texts, void* re
     int count = 0;
     auto* bytes = static_cast<char*>(record);
     for (const KeyText& t : texts)
-        if (t.offset + t.width <= length && bytes[t.offset + t.width - 1] == '\0' &&
+        if (JudgedKeyText(file, t, bytes, length) &&
             !InStoredForm(file, record, t.offset, static_cast<std::size_t>(t.width))) {
             ToStoredForm(file, record, t.offset, static_cast<std::size_t>(t.width));
             ++count;

@@ -3,6 +3,7 @@
 // kept in step on every insert, change and delete; and the work files.
 #include "bwps/customer_history.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "bwps/records/counters.h"
 #include "bwps/records/sales.h"
 #include "bwps/settings.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
@@ -92,9 +94,8 @@ CustHistDetail BuildDetail(const TagOpenInvoice& line, bool copyOnly, const void
     d.Line = line;
     if (copyOnly)
         return d;
-    char source[8] = "POS";
-    FxPadBlanks(source, 7);
-    std::memcpy(d.Source, source, 7);
+    bwps::text::PutStoredAt(FileNo::CustomerHistoryDetail, &d, offsetof(CustHistDetail, Source),
+                            sizeof d.Source, "POS");
     if (header != nullptr) {
         const auto* sale = static_cast<const TagSalesHdr*>(header);
         std::memcpy(d.Reference, sale->InvoiceNo, sizeof d.Reference);

@@ -57,7 +57,8 @@ constexpr long kCountStep = 1000;
 
 struct Column {
     TagColumnInfo info;
-    int width = 0;                           // text: characters before the NUL
+    int width = 0;                           // text: its characters at most
+    int bytes = 0;                           // text: the field's bytes
     int decimalsOffset = -1;                 // amount: offset of its 16-bit decimals column
     bwps::FileNo file = bwps::FileNo::None;  // text: set in the form its layout declares
 };
@@ -202,13 +203,21 @@ bool BuildColumns(TransferContext* c, Columns& columns)
             }
             col.width = kind == COLUMN_TEXT ? PictureWidth(col.info.Picture) : 0;
             col.file = static_cast<bwps::FileNo>(c->FileNumber);
+            col.bytes = col.width + 1;
+            // a field whose text may take its whole width (no NUL after it)
+            if (kind == COLUMN_TEXT && bwps::records::TakesWholeWidth(col.file, col.info.Offset)) {
+                const bwps::records::FieldForm* form =
+                    bwps::records::FormOf(col.file, col.info.Offset);
+                if (form != nullptr && form->width == col.bytes)
+                    col.width = col.bytes;
+            }
             if (kind == COLUMN_AMOUNT && col.info.Decimals != DICTIONARY_NO_DECIMALS) {
                 TagColumnInfo decimals;
                 if (GetColumnDefinition(dictionary, col.info.Decimals, table, &decimals) == 0 &&
                     decimals.Kind == COLUMN_INT16 && decimals.Offset + 2 <= length)
                     col.decimalsOffset = decimals.Offset;
             }
-            const int size = kind == COLUMN_TEXT ? col.width + 1 : col.info.Length;
+            const int size = kind == COLUMN_TEXT ? col.bytes : col.info.Length;
             if (col.info.Offset < 0 || col.info.Offset + size > length) {
                 SetError(c, "column " + std::to_string(number) + " lies outside the record");
                 ok = false;
@@ -506,13 +515,11 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
                 why = "the text is longer than " + std::to_string(col.width) + " characters";
                 return false;
             }
-            char* field = reinterpret_cast<char*>(record + o);
-            std::memset(field, 0, static_cast<size_t>(col.width) + 1);
-            std::memcpy(field, text.data(), text.size());
-            FxTrimText(4, field);
-            bwps::text::PutStoredAt(
-                col.file, record, o, static_cast<size_t>(col.width) + 1,
-                std::string(field, strnlen(field, static_cast<size_t>(col.width))));
+            std::vector<char> work(text.begin(), text.end());
+            work.push_back('\0');
+            FxTrimText(4, work.data());
+            bwps::text::PutStoredAt(col.file, record, o, static_cast<size_t>(col.bytes),
+                                    std::string(work.data(), strnlen(work.data(), text.size())));
             return true;
         }
         case COLUMN_DATE: {
@@ -765,7 +772,7 @@ void OntoNewRecord(const std::vector<uint8_t>& start, const Columns& columns, ui
         return;
     std::vector<uint8_t> fresh(start);
     for (const Column& col : columns.list) {
-        const int size = col.info.Kind == COLUMN_TEXT ? col.width + 1 : col.info.Length;
+        const int size = col.info.Kind == COLUMN_TEXT ? col.bytes : col.info.Length;
         std::memcpy(fresh.data() + col.info.Offset, record + col.info.Offset,
                     static_cast<size_t>(size));
     }
@@ -1456,8 +1463,7 @@ int ImportDataFileFromText(TransferContext* c)
                     // The listed columns go onto the stored record: columns
                     // the file does not list keep their values.
                     for (const Column& col : columns.list) {
-                        const int size =
-                            col.info.Kind == COLUMN_TEXT ? col.width + 1 : col.info.Length;
+                        const int size = col.info.Kind == COLUMN_TEXT ? col.bytes : col.info.Length;
                         // A text that reads the same (blanks and the end of
                         // the text aside) keeps its stored bytes.
                         if (col.info.Kind == COLUMN_TEXT &&

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "bwps/ordinals.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/sales.h"
+#include "bwps/transfer.h"
 #include "session/data/customer_history_internal.h"
 #include "tests/posting/registers/company.h"
 
@@ -275,6 +279,50 @@ TEST(HistoryOrdinals, ServicesAreReachedByNumber)
 {
     EXPECT_EQ(BWPSOrdinal(45), reinterpret_cast<void*>(&AddNumberedCustHistDetail));
     EXPECT_EQ(BWPSOrdinal(397), reinterpret_cast<void*>(&CloseWorkFile));
+}
+
+// A line the posting writes comes back from its export as it was: the
+// source "POS" keeps the padding the posting gives it.
+TEST_F(HistoryTest, APostedLineComesBackFromItsExportAsItWas)
+{
+    ASSERT_EQ(OpenCustomerHistoryFiles(), 0);
+    TagOpenInvoice l = Line('I', 12, 40, 20260101);
+    HistPostResult r;
+    ASSERT_EQ(PostCustHistDetail(2, 0, &l, &customer_, &header_, &r), 0);
+    CloseCustomerHistoryFiles();
+    const std::vector<CustHistDetail> posted = All<CustHistDetail>(40);
+    ASSERT_EQ(posted.size(), 1u);
+
+    const int file = bwps::No(bwps::FileNo::CustomerHistoryDetail);
+    char columns[TRANSFER_COLUMN_TEXT_SIZE] = "CUHD;";
+    ASSERT_GT(ListFileColumns(file, columns + 5, static_cast<int>(sizeof columns) - 5), 0);
+    CustHistDetail record{};
+    const auto context = [&] {
+        TransferContext c{};
+        c.FileNumber = file;
+        c.LineLength = 2048;
+        std::snprintf(c.ColumnList, sizeof c.ColumnList, "%s", columns);
+        std::snprintf(c.Path, sizeof c.Path, "%s", (data() + "/history.csv").c_str());
+        c.Separator = ',';
+        c.Quote = '"';
+        c.Record = &record;
+        c.RecordLength = sizeof record;
+        return c;
+    };
+    TransferContext out = context();
+    ASSERT_EQ(ExportDataFileToText(&out), 1) << out.Error;
+    uint16_t h = Open(file);
+    char key[256] = {};
+    CustHistDetail d{};
+    while (BtrGet(B_GET_FIRST, h, key, &d, sizeof d) == 0)
+        ASSERT_EQ(BtrWrite(B_DELETE, h, key, &d, sizeof d), 0);
+    BtrCloseFile(h);
+    TransferContext in = context();
+    ASSERT_EQ(ImportDataFileFromText(&in), 1) << in.Error;
+    const std::vector<CustHistDetail> read = All<CustHistDetail>(40);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(std::string(read[0].Source, sizeof read[0].Source),
+              std::string(posted[0].Source, sizeof posted[0].Source));
 }
 
 }  // namespace

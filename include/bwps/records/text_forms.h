@@ -1,6 +1,7 @@
 /* bwps/records/text_forms.h: how the records of each data file keep their
  * texts. A text field is `width` bytes: the text, then padding up to its
- * last byte, which is a NUL. Each text field is kept one way, the way
+ * last byte, which is a NUL (a field declared so may instead hold a text
+ * of its whole width). Each text field is kept one way, the way
  * declared here (its padding, and whether its letters are upper-cased);
  * a text field starts empty. Every writer
  * sets a text and every reader builds a key from a code through
@@ -33,8 +34,11 @@
 namespace bwps::records {
 
 enum class TextPadding : uint8_t {
-    Nuls,   // the text, then NULs
-    Blanks  // the text, then blanks up to the field's last byte (a NUL)
+    Nuls,    // the text, then NULs
+    Blanks,  // the text, then blanks up to the field's last byte (a NUL)
+    // as Blanks, but a text as long as the field takes its last byte too
+    // and has no NUL after it
+    BlanksOrFull
 };
 
 // How a text field's letters are kept: as given, or upper-cased (every
@@ -46,14 +50,16 @@ enum class TextCase : uint8_t {
 };
 
 // The form of one text field of a file's records: `width` bytes at
-// `offset`. A row whose offset is kEveryOtherText gives the padding of
-// the file's text fields no row names.
+// `offset`, and the text a new record's field is given when its writer is
+// given none (empty when the field has no default). A row whose offset is
+// kEveryOtherText gives the padding of the file's text fields no row names.
 struct FieldForm {
     FileNo file;
     int16_t offset;
     int16_t width;
     TextPadding padding;
     TextCase letters;
+    const char* initial = "";
 };
 inline constexpr int16_t kEveryOtherText = -1;
 
@@ -63,12 +69,14 @@ constexpr FieldForm Rest(FileNo file, TextPadding padding)
     return {file, kEveryOtherText, 0, padding, TextCase::AsGiven};
 }
 constexpr FieldForm Text(FileNo file, std::size_t offset, std::size_t width, TextPadding padding,
-                         TextCase letters)
+                         TextCase letters, const char* initial = "")
 {
-    return {file, static_cast<int16_t>(offset), static_cast<int16_t>(width), padding, letters};
+    return {file,   static_cast<int16_t>(offset), static_cast<int16_t>(width), padding, letters,
+            initial};
 }
 constexpr TextPadding N = TextPadding::Nuls;
 constexpr TextPadding B = TextPadding::Blanks;
+constexpr TextPadding BF = TextPadding::BlanksOrFull;
 constexpr TextCase Up = TextCase::Upper;
 constexpr TextCase As = TextCase::AsGiven;
 }  // namespace form
@@ -99,8 +107,9 @@ inline constexpr FieldForm kTextForms[] = {
                form::Up),
     form::Text(FileNo::Journals, offsetof(TagJournal, JournalCode), sizeof TagJournal::JournalCode,
                form::B, form::As),
+    // a sale's ledger transaction is kept in journal "POS"
     form::Text(FileNo::LedgerHeader, offsetof(TagGLHeader, JournalCode),
-               sizeof TagGLHeader::JournalCode, form::B, form::As),
+               sizeof TagGLHeader::JournalCode, form::B, form::As, LEDGER_DEFAULT_JOURNAL),
     form::Text(FileNo::LedgerDetail, offsetof(TagLedgerDetail, JournalCode),
                sizeof TagLedgerDetail::JournalCode, form::B, form::As),
     form::Text(FileNo::LedgerDetail, offsetof(TagLedgerDetail, Account),
@@ -270,10 +279,18 @@ inline constexpr FieldForm kTextForms[] = {
     BWPS_TEXT(FileNo::TimeClock, TimeClockRecord, Code, N, Up),
     BWPS_TEXT(FileNo::CheckRegister, TagCheckRegister, Payee, N, Up),
 
+    // A register entry's check or deposit number: eight characters blank
+    // padded (a withdrawal's is eight blanks until a number is laid into
+    // it, a deposit's its counter in eight places), or the nine characters
+    // of a refund's "POS-REFND", which fill the field.
+    BWPS_TEXT(FileNo::CheckRegister, TagCheckRegister, CheckNo, BF, As),
+
     // free texts the posting keeps blank padded in files whose other texts
     // are padded with NULs
     BWPS_TEXT(FileNo::LedgerDetail, TagLedgerDetail, Description, B, As),
     BWPS_TEXT(FileNo::CheckRegister, TagCheckRegister, Description, B, As),
+    // where a customer history line comes from: "POS"
+    BWPS_TEXT(FileNo::CustomerHistoryDetail, CustHistDetail, Source, B, As),
 };
 #undef BWPS_TEXT
 #undef BWPS_TEXT_AT
@@ -352,6 +369,21 @@ static_assert(PaddingOf(FileNo::TaxTable, offsetof(TaxRecord, Code)) == TextPadd
 static_assert(PaddingOf(FileNo::Customers, offsetof(CustomerRecord, Code)) == TextPadding::Nuls);
 static_assert(PaddingOf(FileNo::Customers, offsetof(CustomerRecord, LedgerAccount)) ==
               TextPadding::Blanks);
+
+// The text a new record's field at `offset` is given when its writer is
+// given none ("" when the field has no default).
+constexpr const char* DefaultOf(FileNo file, int offset)
+{
+    const int row = FormRowOf(file, offset);
+    return row >= 0 ? kTextForms[row].initial : "";
+}
+
+// Whether the text field at `offset` may hold a text of its whole width
+// (no NUL after it).
+constexpr bool TakesWholeWidth(FileNo file, int offset)
+{
+    return PaddingOf(file, offset) == TextPadding::BlanksOrFull;
+}
 
 }  // namespace bwps::records
 

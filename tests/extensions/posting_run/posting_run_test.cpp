@@ -23,6 +23,7 @@
 #include "bwps/options.h"
 #include "bwps/periods.h"
 #include "bwps/records.h"
+#include "bwps/records/check_register.h"
 #include "bwps/records/customer_history.h"
 #include "bwps/records/documents.h"
 #include "bwps/records/masters.h"
@@ -31,6 +32,8 @@
 #include "bwps/records/products.h"
 #include "bwps/screens.h"
 #include "bwps/settings.h"
+#include "bwps/stored_text.h"
+#include "bwps/transfer.h"
 #include "extensions/posting_run/post_outcome.h"
 #include "fx.h"
 #include "posting/posting_internal.h"
@@ -1574,6 +1577,91 @@ TEST_F(InterfacedPostingTest, AMissingPostingAccountKeepsTheScreenShut)
     EXPECT_EQ(ShowPosPostScreen(), 0) << FxTranscript();
     EXPECT_NE(std::string(FxTranscript()).find("9999"), std::string::npos) << FxTranscript();
     EXPECT_FALSE(Posted());
+}
+
+// The posting's bank entries keep their numbers in the register's one
+// form: a deposit its account's counter in eight places, a refund
+// "POS-REFND" filling the field; each is found on the register's account +
+// check number key built from the number.
+TEST_F(InterfacedPostingTest, ThePostingsBankEntriesAreFoundByTheirNumbers)
+{
+    const auto mapped = [&](bwps::FileNo file) {
+        return DataPath(MapToAccountingFileName(GetDataFileEntry(bwps::No(file))->Name));
+    };
+    // the cash tender's account is a bank account kept in the register
+    TagAccount bank = Account("11021");
+    ASSERT_EQ(bwps::text::FieldTrim(bank.Number, sizeof bank.Number), "11021");
+    bank.CheckRegister = 'Y';
+    bank.NextNumber = 501;
+    for (const std::string& path :
+         {FilePath(bwps::No(bwps::FileNo::Accounts)), mapped(bwps::FileNo::Accounts)})
+        ASSERT_EQ(bwpstest::PutRecord(path, bank.Number, sizeof bank.Number, &bank, sizeof bank),
+                  0);
+    TagSalesHdr refund = Sale("0000012002", 1, -4.0);
+    bwps::text::Put(refund.Tender1, "CASH");
+    refund.TenderAmount1 = refund.Tendered = -4.0;
+    PutSale(refund, {{'P', "WIDGET", "", -1.0, -4.0}});
+    const std::string transcript = Run();
+    ASSERT_TRUE(Posted()) << transcript;
+
+    uint16_t h = 0;
+    ASSERT_EQ(BtrOpenFile(&h, mapped(bwps::FileNo::CheckRegister).c_str(), 0, 0), 0);
+    BtrSetDefaults(h, 1, -1);
+    const struct {
+        const char* entry;
+        const char* number;
+        char kind;
+    } rows[] = {{"the sale's deposit", "     501", 'D'}, {"the refund", "POS-REFND", 'M'}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.entry);
+        char key[256] = {};
+        bwps::text::StoredKeyOf(bwps::FileNo::CheckRegister, offsetof(TagCheckRegister, Account),
+                                key, sizeof(TagCheckRegister::Account), "11021");
+        bwps::text::StoredKeyOf(bwps::FileNo::CheckRegister, offsetof(TagCheckRegister, CheckNo),
+                                key + offsetof(TagCheckRegister, CheckNo),
+                                sizeof(TagCheckRegister::CheckNo), r.number);
+        TagCheckRegister e{};
+        ASSERT_EQ(BtrGet(B_GET_EQUAL, h, key, &e, sizeof e), 0) << transcript;
+        EXPECT_EQ(e.Kind, r.kind);
+        EXPECT_TRUE(bwps::text::InStoredForm(bwps::FileNo::CheckRegister, &e,
+                                             offsetof(TagCheckRegister, CheckNo),
+                                             sizeof e.CheckNo));
+    }
+
+    // the register exported and read back in: the refund keeps its number
+    char columns[TRANSFER_COLUMN_TEXT_SIZE] = "CHCK;";
+    ASSERT_GT(ListFileColumns(bwps::No(bwps::FileNo::CheckRegister), columns + 5,
+                              static_cast<int>(sizeof columns) - 5),
+              0);
+    TagCheckRegister record{};
+    const auto context = [&] {
+        TransferContext c{};
+        c.FileNumber = bwps::No(bwps::FileNo::CheckRegister);
+        c.LineLength = 1024;
+        std::snprintf(c.ColumnList, sizeof c.ColumnList, "%s", columns);
+        std::snprintf(c.Path, sizeof c.Path, "%s", DataPath("register.csv").c_str());
+        c.Separator = ',';
+        c.Quote = '"';
+        c.Record = &record;
+        c.RecordLength = sizeof record;
+        return c;
+    };
+    TransferContext out = context();
+    ASSERT_EQ(ExportDataFileToText(&out), 1) << out.Error;
+    char key[256] = {};
+    TagCheckRegister e{};
+    while (BtrGet(B_GET_FIRST, h, key, &e, sizeof e) == 0)
+        ASSERT_EQ(BtrWrite(B_DELETE, h, key, &e, sizeof e), 0);
+    TransferContext in = context();
+    ASSERT_EQ(ImportDataFileFromText(&in), 1) << in.Error;
+    bool readBack = false;
+    for (int op = B_GET_FIRST; BtrGet(op, h, key, &e, sizeof e) == 0; op = B_GET_NEXT)
+        if (e.Kind == 'M') {
+            readBack = true;
+            EXPECT_EQ(std::string(e.CheckNo, sizeof e.CheckNo), "POS-REFND");
+        }
+    EXPECT_TRUE(readBack);
+    BtrCloseFile(h);
 }
 
 }  // namespace

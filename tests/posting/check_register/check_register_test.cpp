@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -21,6 +22,8 @@
 
 #include "bwps/records/accounts.h"
 #include "bwps/records/tenders.h"
+#include "bwps/stored_text.h"
+#include "bwps/table.h"
 #include "tests/posting/registers/company.h"
 #include "tests/support/held_record.h"
 #include "tests/support/library.h"
@@ -603,13 +606,111 @@ TEST_F(CheckRegisterTest, LedgerLinesOfBankAccountsBecomeEntries)
     EXPECT_EQ(e.Kind, 'D');
     EXPECT_EQ(e.Source, 'G');
     EXPECT_DOUBLE_EQ(+e.Amount, 100);
-    EXPECT_EQ(Text(e.CheckNo, 9), "DEP-77");
+    EXPECT_EQ(bwps::text::FieldTrimRight(e.CheckNo, sizeof e.CheckNo), "DEP-77");
     EXPECT_EQ(Text(e.Reference, 15), "000042");
     bool keyed = false;
     for (const TagLedgerDetail& d : All<TagLedgerDetail>(12))
         if (d.RegisterKey == e.TranKey)
             keyed = true;
     EXPECT_TRUE(keyed);
+}
+
+// A check number one writer stores is found by the number as the others
+// store it: a refund by check of a sale, a ledger transaction whose
+// reference is the check, and a number set on an entry afterwards each
+// keep "1001" in the one form the register declares, and each is found on
+// the register's account + check number key built from "1001".
+TEST_F(CheckRegisterTest, EveryWriterOfACheckNumberKeepsItInTheFormItIsFoundBy)
+{
+    const auto putLedger = [&] {
+        TagGLHeader h{};
+        Pad(h.JournalCode, sizeof h.JournalCode, "GJ");
+        Put(h.TranNo, "000051");
+        h.TranDate = 20260107;
+        Put(h.Reference, "1001");
+        h.Posted = 'N';
+        Insert(13, h);
+        TagLedgerDetail d{};
+        std::memcpy(d.JournalCode, h.JournalCode, sizeof d.JournalCode);
+        std::memcpy(d.TranNo, h.TranNo, sizeof d.TranNo);
+        d.LineNo = 1;
+        Pad(d.Account, sizeof d.Account, "1020");
+        Put(d.Description, "Check 1001");
+        d.DebitCredit = 'C';
+        d.Amount = 80;
+        d.TranDate = h.TranDate;
+        Insert(12, d);
+        CBaseCheckReg reg;
+        return reg.UpdateFromGLTran(h);
+    };
+    const auto numberLater = [&] {
+        TagSalesHdr sale = Sale("S8", 1, {"CHECK", 40, nullptr});
+        Insert(36, sale);
+        CBaseCheckReg reg;
+        if (!reg.UpdateFromPos(sale, false) || sale.DepositKey1 == 0)
+            return false;
+        return reg.Update(static_cast<long>(sale.DepositKey1), "1001");
+    };
+    const struct {
+        const char* writer;
+        std::function<bool()> write;
+    } writers[] = {
+        {"a sale's refund by check",
+         [&] {
+             const TagSalesHdr refund = Sale("S7", 1, {"CHECK", -25, "1001"});
+             Insert(36, refund);
+             return UpdateFromPos(refund);
+         }},
+        {"a ledger transaction", putLedger},
+        {"a number set on an entry", numberLater},
+    };
+    // the entries the key of account 1020 and check number 1001 finds
+    const auto found = [&] {
+        char key[256] = {};
+        bwps::text::StoredKeyOf(bwps::FileNo::CheckRegister, offsetof(TagCheckRegister, Account),
+                                key, sizeof(TagCheckRegister::Account), "1020");
+        bwps::text::StoredKeyOf(bwps::FileNo::CheckRegister, offsetof(TagCheckRegister, CheckNo),
+                                key + offsetof(TagCheckRegister, CheckNo),
+                                sizeof(TagCheckRegister::CheckNo), "1001");
+        const std::string wanted(key, offsetof(TagCheckRegister, Reference));
+        uint16_t h = Open(bwps::No(bwps::FileNo::CheckRegister));
+        BtrSetDefaults(h, 1, -1);
+        int n = 0;
+        TagCheckRegister e{};
+        for (int op = B_GET_EQUAL;
+             BtrGet(op, h, key, &e, sizeof e) == 0 && std::string(key, wanted.size()) == wanted;
+             op = B_GET_NEXT)
+            ++n;
+        BtrCloseFile(h);
+        return n;
+    };
+    int written = 0;
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.writer);
+        ASSERT_TRUE(w.write()) << FxTranscript();
+        EXPECT_EQ(found(), ++written);
+    }
+    for (const TagCheckRegister& e : Entries()) {
+        SCOPED_TRACE(Text(e.Reference, 15));
+        EXPECT_TRUE(bwps::text::InStoredForm(bwps::FileNo::CheckRegister, &e,
+                                             offsetof(TagCheckRegister, CheckNo),
+                                             sizeof e.CheckNo));
+    }
+
+    // An entry of an earlier build, its number padded with NULs as the
+    // ledger's entries were: the verification's check of the register's key
+    // texts finds it, and the mend it is recovered with makes it found again.
+    bwps::Table reg;
+    ASSERT_TRUE(reg.Open(bwps::FileNo::CheckRegister).Ok());
+    const std::vector<bwps::text::KeyText> texts = bwps::text::KeyTextsOf(reg);
+    TagCheckRegister old = Entries()[0];
+    Put(old.CheckNo, "1001");
+    const int length = static_cast<int>(sizeof old);
+    EXPECT_EQ(bwps::text::KeyTextsOutOfForm(bwps::FileNo::CheckRegister, texts, &old, length), 1);
+    EXPECT_EQ(bwps::text::MendKeyTexts(bwps::FileNo::CheckRegister, texts, &old, length), 1);
+    EXPECT_TRUE(bwps::text::InStoredForm(bwps::FileNo::CheckRegister, &old,
+                                         offsetof(TagCheckRegister, CheckNo), sizeof old.CheckNo));
+    EXPECT_EQ(bwps::text::FieldTrimRight(old.CheckNo, sizeof old.CheckNo), "1001");
 }
 
 }  // namespace
