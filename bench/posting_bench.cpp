@@ -185,6 +185,28 @@ void Check(bool ok, const char* what)
 // Processor time of the process (user and system), which waiting for the
 // disk does not count: on a busy machine the syncs' waits vary from run to
 // run while this stays.
+// Reads every file of the folder through once (into the system's cache).
+void ReadThrough(const std::string& folder)
+{
+    std::vector<char> buffer(1 << 20);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+               in.gcount() > 0) {
+        }
+    }
+}
+
+// The processor time of the calling thread.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double ProcessorSeconds()
 {
     rusage usage{};
@@ -245,11 +267,14 @@ public:
             while (!done_) {
                 lock.unlock();
                 peak_ = std::max(peak_.load(), FolderBytes(folder_));
+                processor_ = ThreadSeconds();
                 lock.lock();
                 wake_.wait_for(lock, std::chrono::milliseconds(10));
             }
         });
     }
+    // The processor time the watching took so far (not the run's).
+    double Processor() const { return processor_; }
     long long Stop()
     {
         {
@@ -264,6 +289,7 @@ public:
 private:
     std::string folder_;
     std::atomic<long long> peak_;
+    std::atomic<double> processor_{0.0};
     std::mutex mutex_;
     std::condition_variable wake_;
     bool done_ = false;
@@ -316,7 +342,7 @@ struct RawRun {
 // tenth sale's lines still at its register; the bodies are as long as the
 // run's records.
 RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perCommit, bool synced,
-                 bool perFile)
+                 bool perFile, bool checkOnly = false)
 {
     // Each table has as many keys as the run's data file it stands for
     // (its primary key the first); a further key is a column of the row,
@@ -570,6 +596,12 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
                  "INSERT INTO journal VALUES('POS', 0, zeroblob(79))",
                  nullptr, nullptr, nullptr);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    // The run's files are whole on the disk when it begins, their logs folded
+    // in, and it opens them with nothing of them in its memory: so do these
+    // (every attached database's log folded in, the connection's pages let
+    // go).
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA shrink_memory;", nullptr, nullptr,
+                 nullptr);
 
     // What the run does per sale: the sale read and its lines (copied from
     // its register first when they are there), its open items looked for
@@ -694,7 +726,8 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
     }
     std::string last;
     int inCommit = 0;
-    for (;;) {
+    // (with checkOnly, the sales check's reads alone)
+    for (; !checkOnly;) {
         sqlite3_bind_text(readSale, 1, last.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(readSale) != SQLITE_ROW) {
             sqlite3_reset(readSale);
@@ -1186,6 +1219,17 @@ int main(int argc, char** argv)
         std::fputs(programRun.output.c_str(), stderr);
     Check(programRun.status == 0, "the program's run failed");
 
+    // Both sides read what they read from the system's cache, not the disk:
+    // raw SQLite's files have just been written; the company's are read
+    // through once. Raw SQLite's read pass over the sales is timed just
+    // before the run and again after it (with the other raw sides), and
+    // compared with the sales check by the two together, so that a change
+    // in the machine's load between the two sides does not fall on one.
+    RawRun checkBefore;
+    if (server.empty()) {
+        ReadThrough(data);
+        checkBefore = RawSqlite(folder, size, 50, true, true, true);
+    }
     const long before = PeakKilobytes();
     const long inUse = StatusKilobytes("VmRSS");
     const bool runPeak = ResetPeak();
@@ -1203,17 +1247,28 @@ int main(int argc, char** argv)
     };
     std::vector<Mark> marks;
     std::string transcript;
+    // The run's processor time is the process's less the bench's own
+    // threads' (this reader, the watch of the company's size).
+    const long long companyBefore = server.empty() ? FolderBytes(data) : 0;
+    std::optional<FolderPeak> peak;
+    if (server.empty())
+        peak.emplace(data);
+    std::atomic<double> readerProcessor{0.0};
+    const auto runProcessor = [&] {
+        return ProcessorSeconds() - readerProcessor.load() - (peak ? peak->Processor() : 0.0);
+    };
     std::thread reader([&] {
         std::string pending;
         char chunk[65536];
         for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) {
             const double at = Now();
+            readerProcessor = ThreadSeconds();
             pending.append(chunk, static_cast<std::size_t>(n));
             for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
                 const std::string line = pending.substr(0, nl);
                 pending.erase(0, nl + 1);
                 if (line.rfind("progress open ", 0) == 0 || line.rfind("progress close ", 0) == 0)
-                    marks.push_back({at, ProcessorSeconds(), gRoundTrips.load(), line});
+                    marks.push_back({at, runProcessor(), gRoundTrips.load(), line});
                 if (line.rfind("note ", 0) == 0 || line.rfind("message ", 0) == 0)
                     transcript += line + "\n";
             }
@@ -1223,18 +1278,14 @@ int main(int argc, char** argv)
     const long syncsBefore = benchsync::Count();
     const long endedBefore = gEnded;
     const long tripsBefore = gRoundTrips;
-    const long long companyBefore = server.empty() ? FolderBytes(data) : 0;
-    std::optional<FolderPeak> peak;
-    if (server.empty())
-        peak.emplace(data);
     const double began = Now();
-    const double processorBegan = ProcessorSeconds();
+    const double processorBegan = runProcessor();
     host::PostInProcess(program, data);
     const double ended = Now();
+    const double postingProcessor = runProcessor() - processorBegan;
     const long long companyPeak = peak ? peak->Stop() : 0;
     const long long companyAfter = server.empty() ? FolderBytes(data) : 0;
     const double posting = ended - began;
-    const double postingProcessor = ProcessorSeconds() - processorBegan;
     const long syncs = benchsync::Count() - syncsBefore;
     const long commits = gEnded - endedBefore;
     const long trips = gRoundTrips - tripsBefore;
@@ -1442,13 +1493,17 @@ int main(int argc, char** argv)
             raw.commits > 0 ? double(raw.syncs) / double(raw.commits) : 0.0, posting / raw.seconds,
             raw.processor > 0.0 ? postingProcessor / raw.processor : 0.0);
     }
-    if (checkSeconds > 0.0 && perFile.checkSeconds > 0.0)
+    if (checkSeconds > 0.0 && perFile.checkSeconds > 0.0 && checkBefore.checkSeconds > 0.0) {
+        const double rawSeconds = (checkBefore.checkSeconds + perFile.checkSeconds) / 2.0;
+        const double rawProcessor = (checkBefore.checkProcessor + perFile.checkProcessor) / 2.0;
         std::printf(
             "the sales check / raw SQLite's read pass over the sales: %.2f, by processor time "
-            "%.2f (raw %.2f s, processor %.2f s)\n",
-            checkSeconds / perFile.checkSeconds,
-            perFile.checkProcessor > 0.0 ? checkProcessor / perFile.checkProcessor : 0.0,
+            "%.2f (the check %.2f s, processor %.2f s; raw before the run %.2f s, processor "
+            "%.2f s, after it %.2f s, processor %.2f s)\n",
+            checkSeconds / rawSeconds, rawProcessor > 0.0 ? checkProcessor / rawProcessor : 0.0,
+            checkSeconds, checkProcessor, checkBefore.checkSeconds, checkBefore.checkProcessor,
             perFile.checkSeconds, perFile.checkProcessor);
+    }
     PrintProgramRun(programRun, sales, perFile.seconds, perFile.processor, "raw per file");
     std::printf("peak memory at the end: %ld kB\n", PeakKilobytes());
     if (args.size() < 2)

@@ -1,12 +1,9 @@
 // The verification sweep of the posting run.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory_resource>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -146,17 +143,48 @@ private:
     void CheckLine(const TagSalesHdr& sale, const TagSalesDetail& line);
     void CheckDepartmentAccounts(const TagSalesHdr& sale, const TagSalesDetail& line,
                                  bool withCost);
-    // A file of codes and what was found of each code looked up in it
-    // (kept in the run's pool).
-    struct Codes {
-        explicit Codes(std::pmr::memory_resource* pool) : known(pool) {}
-        Table file;
-        std::pmr::unordered_map<std::string, std::optional<std::string>> known;
+    static constexpr std::size_t kKeyBytes = 15, kKeptBytes = 15;
+    // What was found of each code looked up in a file, kept in one open
+    // table of fixed slots (the keys are short: at most 15 bytes), so that a
+    // code seen before costs a probe or two and no allocation: a day names
+    // the same codes over and over, each line a product.
+    class Known {
+    public:
+        struct Slot {
+            uint32_t hash;
+            uint8_t keyBytes;  // 0: the slot is free
+            uint8_t keptBytes;
+            bool found;  // the record is there (what was kept of it: kept)
+            char key[kKeyBytes];
+            char kept[kKeptBytes];
+        };
+        // The slot of the key: its own, or the free one it goes into
+        // (keyBytes 0); null for a key too long to keep here (a key or a
+        // kept text too long for a slot is read each time).
+        Slot* Find(const std::string& key);
+        // Keeps what was found in the free slot Find gave.
+        void Keep(Slot* slot, const std::string& key, const std::optional<std::string>& kept);
+
+    private:
+        static uint32_t Hash(const std::string& key);
+        void Grow();
+        std::vector<Slot> slots_;
+        std::size_t used_ = 0;
     };
-    // The record of the key in the file, looked up once a run: what `keep`
-    // takes of it, or nothing when it is not there.
-    template <class R, class Keep>
-    const std::optional<std::string>& Look(Codes& codes, const std::string& key, Keep keep);
+    struct Codes {
+        Table file;
+        Known known;
+    };
+    // The record of the code in the file (its key made by `key`), looked up
+    // once a run: whether it is there and what `keep` takes of it (nothing
+    // when `keep` refuses it, as when it is not there). A code seen before
+    // makes no key.
+    struct Found {
+        bool found = false;
+        std::string kept;
+    };
+    template <class R, class Key, class Keep>
+    Found Look(Codes& codes, const std::string& code, Key key, Keep keep);
     bool Customer(const std::string& code);
     bool TaxCode(const std::string& code);
     bool Terms(const std::string& code);
@@ -166,10 +194,7 @@ private:
     // The interface accounts of an item's sales, returns and cost.
     static constexpr int kCostAccount = 4, kSalesAccount = 5, kReturnsAccount = 6;
     Table sales_, lines_;
-    // What the run found of its codes, given back at its end all at once.
-    std::pmr::monotonic_buffer_resource pool_;
-    Codes products_{&pool_}, services_{&pool_}, codes_{&pool_}, customers_{&pool_}, taxes_{&pool_},
-        terms_{&pool_}, tenders_{&pool_}, accounts_{&pool_};
+    Codes products_, services_, codes_, customers_, taxes_, terms_, tenders_, accounts_;
     RegisterFiles registers_;
     TagInterfaceRecord interface_{};
     int faults_ = 0;
@@ -196,44 +221,104 @@ void Sweep::Fault(int message, int list, const TagSalesHdr& sale, const std::str
     LogTextLine(text.c_str(), 0);
 }
 
-template <class R, class Keep>
-const std::optional<std::string>& Sweep::Look(Codes& codes, const std::string& key, Keep keep)
+uint32_t Sweep::Known::Hash(const std::string& key)
 {
-    if (const auto at = codes.known.find(key); at != codes.known.end())
-        return at->second;
+    // FNV-1a over the key's few bytes
+    uint32_t h = 2166136261u;
+    for (const char c : key)
+        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+}
+
+Sweep::Known::Slot* Sweep::Known::Find(const std::string& key)
+{
+    if (key.size() > kKeyBytes || key.empty())
+        return nullptr;
+    if ((used_ + 1) * 4 > slots_.size() * 3)
+        Grow();
+    const uint32_t hash = Hash(key);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        if (slot.keyBytes == 0 || (slot.hash == hash && slot.keyBytes == key.size() &&
+                                   std::memcmp(slot.key, key.data(), key.size()) == 0))
+            return &slot;
+    }
+}
+
+void Sweep::Known::Keep(Slot* slot, const std::string& key, const std::optional<std::string>& kept)
+{
+    if (slot == nullptr || (kept && kept->size() > kKeptBytes))
+        return;
+    slot->hash = Hash(key);
+    slot->keyBytes = static_cast<uint8_t>(key.size());
+    std::memcpy(slot->key, key.data(), key.size());
+    slot->found = kept.has_value();
+    slot->keptBytes = static_cast<uint8_t>(kept ? kept->size() : 0);
+    if (kept)
+        std::memcpy(slot->kept, kept->data(), kept->size());
+    ++used_;
+}
+
+void Sweep::Known::Grow()
+{
+    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.keyBytes == 0)
+            continue;
+        std::size_t at = slot.hash & mask;
+        while (slots_[at].keyBytes != 0)
+            at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
+}
+
+template <class R, class Key, class Keep>
+Sweep::Found Sweep::Look(Codes& codes, const std::string& code, Key key, Keep keep)
+{
+    Known::Slot* slot = codes.known.Find(code);
+    if (slot != nullptr && slot->keyBytes != 0)
+        return {slot->found, std::string(slot->kept, slot->keptBytes)};
+    const std::string bytes = key();
     KeyBuffer k;
-    std::memcpy(k.bytes, key.data(), std::min(key.size(), sizeof k.bytes));
+    std::memcpy(k.bytes, bytes.data(), std::min(bytes.size(), sizeof k.bytes));
     R record{};
     std::optional<std::string> kept;
     if (codes.file.Get(B_GET_EQUAL, k, record).Ok())
         kept = keep(record);
-    return codes.known.emplace(key, std::move(kept)).first->second;
+    codes.known.Keep(slot, code, kept);
+    return {kept.has_value(), kept ? std::move(*kept) : std::string()};
 }
 
 bool Sweep::Customer(const std::string& code)
 {
     // An inactive customer counts as missing.
-    return Look<CustomerRecord>(customers_, CustomerKey(code.c_str()),
-                                [](const CustomerRecord& c) {
-                                    return c.Status == 'A' || c.Status == '\0' || c.Status == ' '
-                                               ? std::optional<std::string>("")
-                                               : std::nullopt;
-                                })
-        .has_value();
+    return Look<CustomerRecord>(
+               customers_, code, [&] { return CustomerKey(code.c_str()); },
+               [](const CustomerRecord& c) {
+                   return c.Status == 'A' || c.Status == '\0' || c.Status == ' '
+                              ? std::optional<std::string>("")
+                              : std::nullopt;
+               })
+        .found;
 }
 
 bool Sweep::TaxCode(const std::string& code)
 {
     const auto found = [](const TaxRecord&) { return std::optional<std::string>(""); };
-    return Look<TaxRecord>(taxes_, CodeKeyOf(FileNo::TaxTable, code, 6), found).has_value();
+    return Look<TaxRecord>(
+               taxes_, code, [&] { return CodeKeyOf(FileNo::TaxTable, code, 6); }, found)
+        .found;
 }
 
 bool Sweep::Terms(const std::string& code)
 {
     return Look<TagTermsRecord>(
-               terms_, code.substr(0, 6),
+               terms_, code, [&] { return code.substr(0, 6); },
                [](const TagTermsRecord&) { return std::optional<std::string>(""); })
-        .has_value();
+        .found;
 }
 
 std::optional<std::string> Sweep::TenderAccount(const std::string& code)
@@ -241,16 +326,23 @@ std::optional<std::string> Sweep::TenderAccount(const std::string& code)
     auto account = [](const TagTender& t) {
         return std::optional<std::string>(bwps::text::FieldTrimRight(t.Account, sizeof t.Account));
     };
-    return Look<TagTender>(tenders_, CodeKeyOf(FileNo::Tenders, code, 11), account);
+    Found tender = Look<TagTender>(
+        tenders_, code, [&] { return CodeKeyOf(FileNo::Tenders, code, 11); }, account);
+    if (!tender.found)
+        return std::nullopt;
+    return std::move(tender.kept);
 }
 
 bool Sweep::Account(const std::string& number)
 {
-    char key[ACCOUNT_NUMBER_WIDTH];
-    bwps::text::StoredKey(FileNo::Accounts, key, sizeof key, number);
-    return Look<TagAccount>(accounts_, std::string(key, sizeof key),
+    const auto key = [&] {
+        char stored[ACCOUNT_NUMBER_WIDTH];
+        bwps::text::StoredKey(FileNo::Accounts, stored, sizeof stored, number);
+        return std::string(stored, sizeof stored);
+    };
+    return Look<TagAccount>(accounts_, number, key,
                             [](const TagAccount&) { return std::optional<std::string>(""); })
-        .has_value();
+        .found;
 }
 
 void Sweep::CheckTender(const TagSalesHdr& sale, const char* field, int accountList)
@@ -293,37 +385,42 @@ void Sweep::CheckHeader(const TagSalesHdr& sale)
 
 void Sweep::CheckLine(const TagSalesHdr& sale, const TagSalesDetail& line)
 {
-    const std::string code = bwps::text::FieldTrimRight(line.ItemCode, sizeof line.ItemCode);
+    const auto code = [&] {
+        return bwps::text::FieldTrimRight(line.ItemCode, sizeof line.ItemCode);
+    };
     if (line.Kind == 'C') {
-        const auto& account = Look<BillingCodeRecord>(
-            codes_, CodeKeyOf(FileNo::BillingCodes, code, 6), [](const BillingCodeRecord& b) {
+        const std::string billing = code();
+        const Found account = Look<BillingCodeRecord>(
+            codes_, billing, [&] { return CodeKeyOf(FileNo::BillingCodes, billing, 6); },
+            [](const BillingCodeRecord& b) {
                 return std::optional<std::string>(
                     bwps::text::FieldTrimRight(b.Account, sizeof b.Account));
             });
-        if (!account) {
-            Fault(bwps::msg::kSaleBillingCodeMissing, 133, sale, "billing code", code);
+        if (!account.found) {
+            Fault(bwps::msg::kSaleBillingCodeMissing, 133, sale, "billing code", billing);
             return;
         }
-        if (!Blank(*account) && !Account(*account))
+        if (!Blank(account.kept) && !Account(account.kept))
             Fault(bwps::msg::kSaleBillingAccountMissing, 136, sale,
-                  "account of billing code " + code, *account);
-    } else if (line.Kind == 'P') {
-        const auto& kind =
-            Look<ProductRecord>(products_, ProductKey(line.ItemCode), [](const ProductRecord& p) {
+                  "account of billing code " + billing, account.kept);
+    } else if (line.Kind == 'P' || line.Kind == 'S') {
+        // a product or a service, by the key the line's code makes
+        const std::string key = ProductKey(line.ItemCode);
+        const auto same = [&] { return key; };
+        Found item;
+        if (line.Kind == 'P')
+            item = Look<ProductRecord>(products_, key, same, [](const ProductRecord& p) {
                 return std::optional<std::string>(std::string(1, char(p.Kind)));
             });
-        if (!kind)
-            Fault(bwps::msg::kSaleItemMissing, 133, sale, "product", code);
         else
-            CheckDepartmentAccounts(sale, line, (*kind)[0] != 2);
-    } else if (line.Kind == 'S') {
-        const auto& found = Look<ServiceRecord>(
-            services_, ProductKey(line.ItemCode),
-            [](const ServiceRecord&) { return std::optional<std::string>(""); });
-        if (!found)
-            Fault(bwps::msg::kSaleServiceMissing, 133, sale, "service", code);
+            item = Look<ServiceRecord>(services_, key, same, [](const ServiceRecord&) {
+                return std::optional<std::string>("");
+            });
+        if (!item.found)
+            Fault(line.Kind == 'P' ? bwps::msg::kSaleItemMissing : bwps::msg::kSaleServiceMissing,
+                  133, sale, line.Kind == 'P' ? "product" : "service", code());
         else
-            CheckDepartmentAccounts(sale, line, true);
+            CheckDepartmentAccounts(sale, line, line.Kind == 'S' || item.kept[0] != 2);
     }
 }
 
@@ -416,18 +513,16 @@ bool Sweep::Run(const RunRequest& request)
             continue;
         if (++read % kSalesARead == 0)
             reads_->Renew();
-        char label[32];
-        std::snprintf(label, sizeof label, "Sale %s",
-                      bwps::text::FieldTrimRight(sale.InvoiceNo, sizeof sale.InvoiceNo).c_str());
-        progress.Step(label);
+        const std::string label =
+            "Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, sizeof sale.InvoiceNo);
+        progress.Step(label.c_str());
         CheckHeader(sale);
         if (sale.FirstLineOffset < 0) {
             walk.Read(sale, lines);
         } else if (!registers_.Read(sale, lines, path)) {
             ++faults_;
             reads_->End();
-            const std::string text =
-                std::string(label) + ": the detail file of its register cannot be read.";
+            const std::string text = label + ": the detail file of its register cannot be read.";
             FxShowText(text.c_str());
             OpenMessageLog();
             LogTextLine(text.c_str(), 0);

@@ -214,20 +214,22 @@ TEST_F(StoreDayEndTest, TheCountsAndTheCloseShowTheirCountMoving)
 
 // The sales check reads a few dozen sales at a time together: a fault in
 // the first sale of a new read, in the sale after a fault and well past
-// one, in a day of more sales than one read takes, is each reported.
+// one, in a day of more sales than one read takes, is each reported; so is
+// a code found missing before, in each sale that names it, after the check
+// has looked up more of the store's products than its first room holds.
 TEST_F(StoreDayEndTest, TheSalesCheckReportsEveryFaultAcrossItsReads)
 {
     std::string error;
     const std::string store = folder_.path() + "/faults";
-    ASSERT_TRUE(host::MakeStoreCompany(bwpos_, store, Today(), {99, 12, 8}, error)) << error;
+    ASSERT_TRUE(host::MakeStoreCompany(bwpos_, store, Today(), {99, 12, 90}, error)) << error;
     const struct {
         const char* invoice;
         const char* product;
     } faults[] = {
         {"2100000001", "NOSUCH1"},  // about the 100th sale: near a read's start
         {"2100000002", "NOSUCH2"},  // after a fault
-        {"2100000003", "WIDGET"},
-        {"2100000004", "NOSUCH4"},
+        {"2100000003", "WIDGET"},  {"2100000004", "NOSUCH4"},
+        {"2100000005", "NOSUCH1"},  // missing again
     };
     std::vector<host::RungSale> sales;
     for (const auto& fault : faults) {
@@ -244,10 +246,10 @@ TEST_F(StoreDayEndTest, TheSalesCheckReportsEveryFaultAcrossItsReads)
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.invoice);
         const bool missing = std::strcmp(fault.product, "WIDGET") != 0;
-        EXPECT_EQ(run.output.find(fault.invoice) != std::string::npos, missing) << run.output;
-        if (missing) {
-            EXPECT_NE(run.output.find(fault.product), std::string::npos) << run.output;
-        }
+        // the message names the item and the invoice
+        const std::regex message(std::string("does not exist[^\"]*\\\\n") + fault.product +
+                                 " *\\\\n" + fault.invoice);
+        EXPECT_EQ(std::regex_search(run.output, message), missing) << run.output;
     }
     EXPECT_EQ(run.output.find("Sales posted:"), std::string::npos) << run.output;
 }
