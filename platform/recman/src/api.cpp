@@ -873,6 +873,14 @@ void unlockCommitBytes(const std::vector<File*>& files, size_t locked)
         unlockByte(files[i]->lockFd, kCommitByte);
 }
 
+// The file a transaction call that failed on `f` names: the file of the
+// write that failed there when it was sent late, else `f`.
+std::string failingFile(const Store& f)
+{
+    std::string late = f.failedWriteFile();
+    return late.empty() ? f.canon : late;
+}
+
 // All or nothing, and durable when it returns 0 (see "Commit" above).
 int commitTx()
 {
@@ -894,7 +902,7 @@ int commitTx()
             const int one = f->txCommit();
             if (one && !st) {
                 st = one;
-                s.failedFile = f->canon;
+                s.failedFile = failingFile(*f);
             }
         }
         if (st)
@@ -1049,7 +1057,7 @@ int savepoint(int op)
                 const int one = op == RECMAN_SAVEPOINT_UNDO ? f->spUndo() : f->spRelease();
                 if (one && !st) {
                     st = one;
-                    state().failedFile = f->canon;
+                    state().failedFile = failingFile(*f);
                 }
             }
             // A release that failed on a write sent late keeps the mark:
