@@ -162,6 +162,16 @@ private:
     bool Terms(const std::string& code);
     std::optional<std::string> TenderAccount(const std::string& code);
     bool Account(const std::string& number);
+    // A sale read and waiting for its check, with its lines.
+    struct Read {
+        TagSalesHdr sale;
+        std::vector<TagSalesDetail> lines;
+        bool unreadable = false;  // its register's detail file cannot be read
+    };
+    // Asks at once for the codes of `sales` that the run has not looked up
+    // yet (on a server one round trip: each Look then takes its answer).
+    void Announce(const std::vector<Read>& sales);
+    void Check(const Read& read, CountProgress& progress);
 
     // The interface accounts of an item's sales, returns and cost.
     static constexpr int kCostAccount = 4, kSalesAccount = 5, kReturnsAccount = 6;
@@ -177,6 +187,8 @@ private:
     // reported outside them.
     static constexpr int kSalesARead = 50;
     std::optional<ReadBatch> reads_;
+    ReadsAhead ahead_;
+    bool asksAhead_ = false;
 };
 
 void Sweep::Fault(int message, int list, const TagSalesHdr& sale, const std::string& what,
@@ -353,6 +365,65 @@ void Sweep::CheckDepartmentAccounts(const TagSalesHdr& sale, const TagSalesDetai
     }
 }
 
+void Sweep::Announce(const std::vector<Read>& sales)
+{
+    if (!asksAhead_)
+        return;
+    const auto add = [this](Codes& codes, const std::string& key) {
+        if (codes.known.find(key) == codes.known.end())
+            ahead_.Add(codes.file, key);
+    };
+    const auto field = [](const char* bytes, std::size_t size) {
+        return bwps::text::FieldTrimRight(bytes, size);
+    };
+    for (const Read& r : sales) {
+        const TagSalesHdr& sale = r.sale;
+        const std::string customer = field(
+            SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY) ? sale.LayawayCustomer : sale.CustomerNo, 11);
+        if (!Blank(customer))
+            add(customers_, CustomerKey(customer.c_str()));
+        if (const std::string tax = field(sale.TaxCode, sizeof sale.TaxCode); !Blank(tax))
+            add(taxes_, CodeKeyOf(FileNo::TaxTable, tax, 6));
+        if (const std::string terms = field(sale.TermsCode, sizeof sale.TermsCode); !Blank(terms))
+            add(terms_, terms.substr(0, 6));
+        for (const char* tender : {sale.Tender1, sale.Tender2})
+            if (const std::string code = field(tender, 11); !Blank(code))
+                add(tenders_, CodeKeyOf(FileNo::Tenders, code, 11));
+        for (const TagSalesDetail& line : r.lines) {
+            if (line.Kind == 'C')
+                add(codes_,
+                    CodeKeyOf(FileNo::BillingCodes, field(line.ItemCode, sizeof line.ItemCode), 6));
+            else if (line.Kind == 'P')
+                add(products_, ProductKey(line.ItemCode));
+            else if (line.Kind == 'S')
+                add(services_, ProductKey(line.ItemCode));
+        }
+    }
+    ahead_.Send();
+}
+
+void Sweep::Check(const Read& read, CountProgress& progress)
+{
+    const TagSalesHdr& sale = read.sale;
+    char label[32];
+    std::snprintf(label, sizeof label, "Sale %s",
+                  bwps::text::FieldTrimRight(sale.InvoiceNo, sizeof sale.InvoiceNo).c_str());
+    progress.Step(label);
+    CheckHeader(sale);
+    if (read.unreadable) {
+        ++faults_;
+        reads_->End();
+        const std::string text =
+            std::string(label) + ": the detail file of its register cannot be read.";
+        FxShowText(text.c_str());
+        OpenMessageLog();
+        LogTextLine(text.c_str(), 0);
+        return;
+    }
+    for (const TagSalesDetail& line : read.lines)
+        CheckLine(sale, line);
+}
+
 bool Sweep::Open()
 {
     for (auto [table, file] :
@@ -369,6 +440,7 @@ bool Sweep::Open()
             return false;
         }
     }
+    asksAhead_ = RecmanOnServer(GetDataFilePath(No(FileNo::SalesHeader))) != 0;
     return sales_.SetKey(2).Ok();
 }
 
@@ -405,37 +477,37 @@ bool Sweep::Run(const RunRequest& request)
     key.Set(SalesDateKey{request.start, {}});
     TagSalesHdr sale;
     LinesInOrder walk(lines_);
-    std::vector<TagSalesDetail> lines;
     std::string path;
     reads_.emplace();
-    int read = 0;
+    // The sales are read a few at a time, their codes asked for together,
+    // then checked one after another.
+    std::vector<Read> group(kSalesARead);
+    std::size_t held = 0;
+    const auto checkGroup = [&] {
+        Announce({group.begin(), group.begin() + static_cast<std::ptrdiff_t>(held)});
+        for (std::size_t i = 0; i < held; ++i)
+            Check(group[i], progress);
+        held = 0;
+        ahead_.Drop();
+        reads_->Renew();
+    };
     BatchedWalk<TagSalesHdr> headers(sales_);
     for (Status s = headers.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
          s = headers.Next(sale)) {
         if ((sale.Flags & SALE_POSTED) != 0 || sale.Type == 'V')
             continue;
-        if (++read % kSalesARead == 0)
-            reads_->Renew();
-        char label[32];
-        std::snprintf(label, sizeof label, "Sale %s",
-                      bwps::text::FieldTrimRight(sale.InvoiceNo, sizeof sale.InvoiceNo).c_str());
-        progress.Step(label);
-        CheckHeader(sale);
-        if (sale.FirstLineOffset < 0) {
-            walk.Read(sale, lines);
-        } else if (!registers_.Read(sale, lines, path)) {
-            ++faults_;
-            reads_->End();
-            const std::string text =
-                std::string(label) + ": the detail file of its register cannot be read.";
-            FxShowText(text.c_str());
-            OpenMessageLog();
-            LogTextLine(text.c_str(), 0);
-            continue;
-        }
-        for (const TagSalesDetail& line : lines)
-            CheckLine(sale, line);
+        Read& r = group[held++];
+        r.sale = sale;
+        r.unreadable = false;
+        if (sale.FirstLineOffset < 0)
+            walk.Read(sale, r.lines);
+        else
+            r.unreadable = !registers_.Read(sale, r.lines, path);
+        if (held == group.size())
+            checkGroup();
     }
+    if (held > 0)
+        checkGroup();
     reads_.reset();
     return faults_ == 0;
 }
