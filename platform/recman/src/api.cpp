@@ -2732,7 +2732,9 @@ constexpr int kKeptRounds = 2;
 
 }  // namespace
 
-int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, int* count)
+namespace {
+int getMany(uint16_t handle, int op, void* key, void* data, int length, int* count,
+            uint32_t* positions)
 {
     try {
         Handle* h = getHandle(handle);
@@ -2800,6 +2802,8 @@ int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, in
             const size_t n = std::min(size_t(length), rows->items[first + i].len);
             std::memcpy(slot, rows->data(first + i), n);
             std::memset(slot + n, 0, size_t(length) - n);
+            if (positions)
+                positions[i] = rows->items[first + i].pos;
         }
         const size_t last = given - 1;
         const RowView view = viewAt(*rows, first + last);
@@ -2811,6 +2815,18 @@ int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, in
     } catch (...) {
         return B_IO_ERROR;
     }
+}
+}  // namespace
+
+int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, int* count)
+{
+    return getMany(handle, op, key, data, length, count, nullptr);
+}
+
+int RecmanGetManyAt(uint16_t handle, int op, void* key, void* data, int length, int* count,
+                    uint32_t* positions)
+{
+    return getMany(handle, op, key, data, length, count, positions);
 }
 
 int RecmanReadAhead(int count, const uint16_t* handles, const void* const* keys, const int* records)
