@@ -168,9 +168,10 @@ private:
         std::vector<TagSalesDetail> lines;
         bool unreadable = false;  // its register's detail file cannot be read
     };
-    // Asks at once for the codes of `sales` that the run has not looked up
-    // yet (on a server one round trip: each Look then takes its answer).
-    void Announce(const std::vector<Read>& sales);
+    // Asks at once for the codes of the first `count` of `sales` that the
+    // run has not looked up yet (on a server one round trip: each Look then
+    // takes its answer).
+    void Announce(const std::vector<Read>& sales, std::size_t count);
     void Check(const Read& read, CountProgress& progress);
 
     // The interface accounts of an item's sales, returns and cost.
@@ -365,7 +366,7 @@ void Sweep::CheckDepartmentAccounts(const TagSalesHdr& sale, const TagSalesDetai
     }
 }
 
-void Sweep::Announce(const std::vector<Read>& sales)
+void Sweep::Announce(const std::vector<Read>& sales, std::size_t count)
 {
     if (!asksAhead_)
         return;
@@ -376,7 +377,8 @@ void Sweep::Announce(const std::vector<Read>& sales)
     const auto field = [](const char* bytes, std::size_t size) {
         return bwps::text::FieldTrimRight(bytes, size);
     };
-    for (const Read& r : sales) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Read& r = sales[i];
         const TagSalesHdr& sale = r.sale;
         const std::string customer = field(
             SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY) ? sale.LayawayCustomer : sale.CustomerNo, 11);
@@ -484,7 +486,7 @@ bool Sweep::Run(const RunRequest& request)
     std::vector<Read> group(kSalesARead);
     std::size_t held = 0;
     const auto checkGroup = [&] {
-        Announce({group.begin(), group.begin() + static_cast<std::ptrdiff_t>(held)});
+        Announce(group, held);
         for (std::size_t i = 0; i < held; ++i)
             Check(group[i], progress);
         held = 0;
