@@ -45,14 +45,6 @@ Status ReadActive(Table& accounts, int op, KeyBuffer& key, TagAccount& record)
     return s;
 }
 
-KeyBuffer AccountKeyBuffer(const char* account)
-{
-    KeyBuffer key;
-    const std::string text = AccountKey(account);
-    std::memcpy(key.bytes, text.data(), text.size());
-    return key;
-}
-
 void Apply(TagAccount& record, char side, int alternate, int period, double amount)
 {
     // The record is packed: totals are read and written by value.
@@ -98,6 +90,14 @@ int ValidateAccountNo(Table& accounts, const char* account, TagAccount* out)
 }  // namespace bwps
 
 namespace bwps::posting {
+
+KeyBuffer AccountKeyBuffer(const char* account)
+{
+    KeyBuffer key;
+    const std::string text = AccountKey(account);
+    std::memcpy(key.bytes, text.data(), text.size());
+    return key;
+}
 
 int ReadAccount(Table& accounts, const char* account, TagAccount& out)
 {

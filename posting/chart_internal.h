@@ -12,6 +12,8 @@ namespace bwps::posting {
 // file or inactive (out zeroed), another status a read error, reported
 // here (out zeroed).
 int ReadAccount(Table& accounts, const char* account, TagAccount& out);
+// The chart's key (0) of an account number, as ReadAccount reads it.
+KeyBuffer AccountKeyBuffer(const char* account);
 
 // Adds an amount to the account and every account up to the top of its
 // chain. Every account of the chain is read before any is changed: a

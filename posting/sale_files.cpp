@@ -260,6 +260,12 @@ std::vector<Table*> SaleFiles::Tables()
 
 void SaleFiles::ForgetReads()
 {
+    if (kept_.empty())
+        return;
+    askAgain_.clear();
+    for (const auto& [at, found] : kept_)
+        if (askAgain_.empty() || askAgain_.back() != std::pair{std::get<0>(at), std::get<1>(at)})
+            askAgain_.emplace_back(std::get<0>(at), std::get<1>(at));
     kept_.clear();
 }
 
@@ -375,6 +381,20 @@ void SaleFiles::ReadSaleAhead(const TagSalesHdr& sale, bool withOpenItems)
     KeyBuffer key;
     std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
     ahead.AddFrom(lines, key, kLinesAtOnce);
+    // the accounts and tenders the last batch read, not read again yet
+    for (const auto& [file, code] : askAgain_) {
+        const auto kept = kept_.lower_bound({file, code, 0});
+        if (kept != kept_.end() && std::get<0>(kept->first) == file &&
+            std::get<1>(kept->first) == code)
+            continue;
+        if (file == FileNo::Accounts && accounts.Key() == 0 && !code.empty()) {
+            ahead.Add(accounts, posting::AccountKeyBuffer(code.c_str()));
+        } else if (file == FileNo::Tenders) {
+            KeyBuffer k;
+            CopyKey(k, code);
+            ahead.Add(tenders, k);
+        }
+    }
     if (withOpenItems && HasCustomer(sale) && openItems.SetKey(2).Ok()) {
         ahead.AddFrom(openItems, OpenItemsStart(sale), 1);
         ahead.Send();

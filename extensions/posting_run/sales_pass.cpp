@@ -56,6 +56,7 @@ constexpr int kRunJournalAt = offsetof(TagGLHeader, JournalCode);
 constexpr int kBatchSales = 50;
 constexpr auto kBatchTime = std::chrono::milliseconds(50);
 constexpr auto kProgressEvery = std::chrono::milliseconds(200);
+constexpr int kWalkAhead = 32;  // sales the walk reads at a time
 
 // A ledger line of a posted sale waiting for its batch to be written.
 struct RunLine {
@@ -108,6 +109,10 @@ private:
     void RunLines(const CheckedSalePosting& posting, std::vector<RunLine>& lines, bool& bank) const;
     bool EnsureRunHeader(RunLedger& ledger, int32_t date);
     bool Flush();
+    void AnnounceFlush(const RunLedger& ledger, const std::vector<RunLine>& lines,
+                       const std::vector<std::pair<std::string, double>>& rollUps,
+                       ReadsAhead& ahead);
+    void LearnParents(const std::vector<std::pair<std::string, double>>& rollUps);
     bool WriteLine(RunLedger& ledger, RunLine& l);
     bool DescribeBySale() const;
     bool CreateBankEntry(const TagLedgerDetail& line, TagAccount& account, const TagSalesHdr& sale);
@@ -137,6 +142,12 @@ private:
     int batchSales_ = 0, batchCopied_ = 0;
     std::chrono::steady_clock::time_point batchBegan_;
     std::vector<RunLine> pending_;
+    // Where the walk found the sale at hand.
+    uint32_t walkAt_ = 0;
+    // Each account the run rolled amounts up from, and the account one
+    // level above it ("" at the top of the chart): a batch's roll-up reads
+    // of them are asked for at once.
+    std::map<std::string, std::string> parentOf_;
     // Why the last sale failed, shown once its batch is settled; the last
     // sale the open batch took.
     std::string failedInvoice_, failure_, lastInvoice_;
@@ -268,29 +279,47 @@ bool Pass::Run()
     const auto began = std::chrono::steady_clock::now();
     auto shown = began;
 
-    // The walk goes on from the key of the last sale it took, so that the
-    // sales posted meanwhile (and their position) do not matter.
+    // The walk reads the sales a window at a time, with their positions,
+    // and goes on from the key of the last sale it took, so that the sales
+    // posted meanwhile do not matter. Each sale is locked and read again
+    // where the window found it.
     SalesDateKey next{request_.start, {}};
-    int op = B_GET_GE;
+    bool first = true;
+    std::vector<TagSalesHdr> window(kWalkAhead);
+    std::vector<uint32_t> positions(kWalkAhead);
+    std::size_t held = 0, taken = 0;
     bool ok = true;
     int done = 0;
     for (;;) {
-        KeyBuffer key;
-        key.Set(next);
-        TagSalesHdr sale;
-        const Status s = walk_.Get(op, key, sale);
-        if (!s.Ok()) {
-            if (!s.NotFound()) {
-                observer_.Report(s);
-                ok = false;
+        if (taken == held) {
+            KeyBuffer key;
+            key.Set(next);
+            int count = kWalkAhead;
+            const Status s = walk_.GetMany(B_GET_GE, key, window.data(), count, positions.data());
+            if (!s.Ok()) {
+                if (!s.NotFound()) {
+                    observer_.Report(s);
+                    ok = false;
+                }
+                break;
             }
-            break;
+            held = static_cast<std::size_t>(count);
+            taken = 0;
+            // the window begins with the sale taken last
+            if (!first && window[0].TranDate == next.Date &&
+                std::memcmp(window[0].InvoiceNo, next.Invoice, sizeof next.Invoice) == 0)
+                taken = 1;
+            if (taken == held)
+                break;
         }
+        const TagSalesHdr sale = window[taken];
+        walkAt_ = positions[taken];
+        ++taken;
         if (sale.TranDate > request_.through)
             break;
         next.Date = sale.TranDate;
         std::memcpy(next.Invoice, sale.InvoiceNo, sizeof next.Invoice);
-        op = B_GET_GREATER;
+        first = false;
         if (sale.Flags & kPostedFlag)
             continue;
 
@@ -376,11 +405,8 @@ Pass::Outcome Pass::LockSale(KeyBuffer& key, TagSalesHdr& sale)
     for (;;) {
         // Where the walk found it (one question to a server: the lock and
         // the read); by its number when another sale stands there now.
-        uint32_t at = 0;
         KeyBuffer found;
-        Status s = walk_.Position(at);
-        if (s.Ok())
-            s = files_.sales.Direct(at, found, sale, B_LOCK_MULTI_NOWAIT);
+        Status s = files_.sales.Direct(walkAt_, found, sale, B_LOCK_MULTI_NOWAIT);
         if (s.Ok() && std::memcmp(sale.InvoiceNo, key.bytes, sizeof sale.InvoiceNo) == 0)
             return Outcome::Posted;
         if (s.Ok() || (s.status != B_RECORD_IN_USE && s.status != B_FILE_IN_USE))
@@ -718,6 +744,9 @@ bool Pass::Flush()
         }
         lines.push_back(l);
     }
+    ReadsAhead ahead;
+    if (files_.AsksAhead())
+        AnnounceFlush(ledger, lines, rollUps, ahead);
     for (RunLine& l : lines) {
         if (!WriteLine(ledger, l))
             return false;
@@ -738,6 +767,8 @@ bool Pass::Flush()
             return false;
         }
     }
+    if (files_.AsksAhead())
+        LearnParents(rollUps);
     // The run header carries the sum of its debits.
     ledger.header.DebitTotal = ledger.unmergedDebits;
     for (const auto& [number, net] : ledger.net)
@@ -759,6 +790,79 @@ bool Pass::Flush()
     written_ = ledger;
     pending_.clear();
     return true;
+}
+
+namespace {
+
+KeyBuffer AccountKeyOf(const std::string& number)
+{
+    KeyBuffer key;
+    bwps::text::StoredKey(FileNo::Accounts, reinterpret_cast<char*>(key.bytes),
+                          ACCOUNT_NUMBER_WIDTH, number);
+    return key;
+}
+
+}  // namespace
+
+// What a Flush reads, asked for in one round trip: the run's ledger lines
+// that its lines merge with, the run's header, and each account rolled up
+// with the accounts above it that the run has met.
+void Pass::AnnounceFlush(const RunLedger& ledger, const std::vector<RunLine>& lines,
+                         const std::vector<std::pair<std::string, double>>& rollUps,
+                         ReadsAhead& ahead)
+{
+    const int linesKey = ledgerLines_.Key();
+    if (written_.made && ledgerLines_.SetKey(1).Ok()) {
+        for (const RunLine& l : lines) {
+            if (!l.merge)
+                continue;
+            TagLedgerAccountKey wanted{};
+            std::memcpy(wanted.JournalCode, ledger.header.JournalCode, sizeof wanted.JournalCode);
+            std::memcpy(wanted.TranNo, ledger.header.TranNo, sizeof wanted.TranNo);
+            std::memcpy(wanted.Account, l.line.Account, sizeof wanted.Account);
+            KeyBuffer key;
+            key.Set(wanted);
+            ahead.Add(ledgerLines_, key);
+        }
+        KeyBuffer header;
+        std::memcpy(header.bytes, ledger.header.JournalCode, 18);
+        ahead.Add(ledgerHeaders_, header);
+    }
+    if (files_.accounts.Key() == 0) {
+        for (const auto& [key, amount] : rollUps) {
+            std::string number = key.substr(1);
+            for (std::size_t depth = 0; depth <= parentOf_.size() && !number.empty(); ++depth) {
+                ahead.Add(files_.accounts, AccountKeyOf(number));
+                const auto up = parentOf_.find(number);
+                if (up == parentOf_.end())
+                    break;
+                number = up->second;
+            }
+        }
+    }
+    ahead.Send();
+    ledgerLines_.SetKey(linesKey);
+}
+
+// The accounts above those rolled up, as the roll-up left them (read from
+// what this transaction wrote: no round trip).
+void Pass::LearnParents(const std::vector<std::pair<std::string, double>>& rollUps)
+{
+    for (const auto& [key, amount] : rollUps) {
+        std::string number = key.substr(1);
+        for (int depth = 0; depth < 16 && !number.empty() && !parentOf_.count(number); ++depth) {
+            KeyBuffer k = AccountKeyOf(number);
+            TagAccount account;
+            if (!files_.accounts.Get(B_GET_EQUAL, k, account).Ok())
+                break;
+            const std::string parent =
+                account.Level == '1'
+                    ? std::string()
+                    : bwps::text::FieldTrimRight(account.Parent, sizeof account.Parent);
+            parentOf_[number] = parent;
+            number = parent;
+        }
+    }
 }
 
 // The bank register's entry of a line into a bank account: a deposit

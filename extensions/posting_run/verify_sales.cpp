@@ -190,6 +190,19 @@ private:
     bool Terms(const std::string& code);
     std::optional<std::string> TenderAccount(const std::string& code);
     bool Account(const std::string& number);
+    // A sale read and waiting for its check, with its lines.
+    struct Read {
+        TagSalesHdr sale;
+        std::vector<TagSalesDetail> lines;
+        bool unreadable = false;  // its register's detail file cannot be read
+    };
+    // Asks at once for the codes of the first `count` of `sales` that the
+    // run has not looked up yet (on a server one round trip: each Look then
+    // takes its answer).
+    void Announce(const std::vector<Read>& sales, std::size_t count);
+    // Whether the run looked the code up in the file already.
+    static bool Knows(Codes& codes, const std::string& code);
+    void Check(const Read& read, CountProgress& progress);
 
     // The interface accounts of an item's sales, returns and cost.
     static constexpr int kCostAccount = 4, kSalesAccount = 5, kReturnsAccount = 6;
@@ -202,6 +215,8 @@ private:
     // reported outside them.
     static constexpr int kSalesARead = 50;
     std::optional<ReadBatch> reads_;
+    ReadsAhead ahead_;
+    bool asksAhead_ = false;
 };
 
 void Sweep::Fault(int message, int list, const TagSalesHdr& sale, const std::string& what,
@@ -450,6 +465,72 @@ void Sweep::CheckDepartmentAccounts(const TagSalesHdr& sale, const TagSalesDetai
     }
 }
 
+bool Sweep::Knows(Codes& codes, const std::string& code)
+{
+    const Known::Slot* slot = codes.known.Find(code);
+    return slot != nullptr && slot->keyBytes != 0;
+}
+
+void Sweep::Announce(const std::vector<Read>& sales, std::size_t count)
+{
+    if (!asksAhead_)
+        return;
+    // a code the run looked up already is not asked for again (its key is
+    // made only for a code asked for)
+    const auto add = [this](Codes& codes, const std::string& code, auto key) {
+        if (!Knows(codes, code))
+            ahead_.Add(codes.file, key());
+    };
+    const auto field = [](const char* bytes, std::size_t size) {
+        return bwps::text::FieldTrimRight(bytes, size);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const Read& r = sales[i];
+        const TagSalesHdr& sale = r.sale;
+        const std::string customer = field(
+            SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY) ? sale.LayawayCustomer : sale.CustomerNo, 11);
+        if (!Blank(customer))
+            add(customers_, customer, [&] { return CustomerKey(customer.c_str()); });
+        if (const std::string tax = field(sale.TaxCode, sizeof sale.TaxCode); !Blank(tax))
+            add(taxes_, tax, [&] { return CodeKeyOf(FileNo::TaxTable, tax, 6); });
+        if (const std::string terms = field(sale.TermsCode, sizeof sale.TermsCode); !Blank(terms))
+            add(terms_, terms, [&] { return terms.substr(0, 6); });
+        for (const char* tender : {sale.Tender1, sale.Tender2})
+            if (const std::string code = field(tender, 11); !Blank(code))
+                add(tenders_, code, [&] { return CodeKeyOf(FileNo::Tenders, code, 11); });
+        for (const TagSalesDetail& line : r.lines) {
+            if (line.Kind == 'C') {
+                const std::string billing = field(line.ItemCode, sizeof line.ItemCode);
+                add(codes_, billing, [&] { return CodeKeyOf(FileNo::BillingCodes, billing, 6); });
+            } else if (line.Kind == 'P' || line.Kind == 'S') {
+                const std::string key = ProductKey(line.ItemCode);
+                add(line.Kind == 'P' ? products_ : services_, key, [&] { return key; });
+            }
+        }
+    }
+    ahead_.Send();
+}
+
+void Sweep::Check(const Read& read, CountProgress& progress)
+{
+    const TagSalesHdr& sale = read.sale;
+    const std::string label =
+        "Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, sizeof sale.InvoiceNo);
+    progress.Step(label.c_str());
+    CheckHeader(sale);
+    if (read.unreadable) {
+        ++faults_;
+        reads_->End();
+        const std::string text = label + ": the detail file of its register cannot be read.";
+        FxShowText(text.c_str());
+        OpenMessageLog();
+        LogTextLine(text.c_str(), 0);
+        return;
+    }
+    for (const TagSalesDetail& line : read.lines)
+        CheckLine(sale, line);
+}
+
 bool Sweep::Open()
 {
     for (auto [table, file] :
@@ -466,6 +547,7 @@ bool Sweep::Open()
             return false;
         }
     }
+    asksAhead_ = RecmanOnServer(GetDataFilePath(No(FileNo::SalesHeader))) != 0;
     return sales_.SetKey(2).Ok();
 }
 
@@ -502,35 +584,37 @@ bool Sweep::Run(const RunRequest& request)
     key.Set(SalesDateKey{request.start, {}});
     TagSalesHdr sale;
     LinesInOrder walk(lines_);
-    std::vector<TagSalesDetail> lines;
     std::string path;
     reads_.emplace();
-    int read = 0;
+    // The sales are read a few at a time, their codes asked for together,
+    // then checked one after another.
+    std::vector<Read> group(kSalesARead);
+    std::size_t held = 0;
+    const auto checkGroup = [&] {
+        Announce(group, held);
+        for (std::size_t i = 0; i < held; ++i)
+            Check(group[i], progress);
+        held = 0;
+        ahead_.Drop();
+        reads_->Renew();
+    };
     BatchedWalk<TagSalesHdr> headers(sales_);
     for (Status s = headers.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate <= request.through;
          s = headers.Next(sale)) {
         if ((sale.Flags & SALE_POSTED) != 0 || sale.Type == 'V')
             continue;
-        if (++read % kSalesARead == 0)
-            reads_->Renew();
-        const std::string label =
-            "Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, sizeof sale.InvoiceNo);
-        progress.Step(label.c_str());
-        CheckHeader(sale);
-        if (sale.FirstLineOffset < 0) {
-            walk.Read(sale, lines);
-        } else if (!registers_.Read(sale, lines, path)) {
-            ++faults_;
-            reads_->End();
-            const std::string text = label + ": the detail file of its register cannot be read.";
-            FxShowText(text.c_str());
-            OpenMessageLog();
-            LogTextLine(text.c_str(), 0);
-            continue;
-        }
-        for (const TagSalesDetail& line : lines)
-            CheckLine(sale, line);
+        Read& r = group[held++];
+        r.sale = sale;
+        r.unreadable = false;
+        if (sale.FirstLineOffset < 0)
+            walk.Read(sale, r.lines);
+        else
+            r.unreadable = !registers_.Read(sale, r.lines, path);
+        if (held == group.size())
+            checkGroup();
     }
+    if (held > 0)
+        checkGroup();
     reads_.reset();
     return faults_ == 0;
 }

@@ -115,7 +115,9 @@ public:
     // not on file (a run keeps them while nothing but its own ledger lines
     // writes them).
     void KeepReads(bool on) { keepReads_ = on; }
-    // Forgets the accounts and tenders kept.
+    // Forgets the accounts and tenders kept. Those read since the last
+    // time are asked again with the next sales' first reads (ReadSaleAhead)
+    // until they are read once more: a run's batches name the same few.
     void ForgetReads();
 
     // A record of a sale's snapshot: 0 found, 4 not found, another status
@@ -165,6 +167,7 @@ private:
     bool asksAhead_ = true;
     // status (0 or 4) and the record found
     std::map<std::tuple<FileNo, std::string, int>, std::pair<int, std::string>> kept_;
+    std::vector<std::pair<FileNo, std::string>> askAgain_;
     static constexpr int kLinesAtOnce = 16;
     std::array<TagSalesDetail, kLinesAtOnce> lineBuffer_{};
     int lastLines_ = kLinesAtOnce - 1;  // how many lines the last sale read had

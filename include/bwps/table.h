@@ -228,6 +228,16 @@ public:
             RecmanGetMany(handle_, op, key.bytes, records, static_cast<int>(sizeof(R)), &count),
             op);
     }
+    // The same, with each record's position in `positions` (room for
+    // `count`).
+    template <class R>
+    Status GetMany(int op, KeyBuffer& key, R* records, int& count, uint32_t* positions)
+    {
+        static_assert(std::is_trivially_copyable_v<R>);
+        return Result(RecmanGetManyAt(handle_, op, key.bytes, records, static_cast<int>(sizeof(R)),
+                                      &count, positions),
+                      op);
+    }
     int BytesRead() const { return BtrCall218(handle_); }
     // Drops the supplemental index of the current key.
     int DropSelectedIndex() { return BtrCall211(handle_); }

@@ -503,6 +503,10 @@ RECMAN_API int RecmanTransactionStands(void);
  * process, no write of this one). */
 RECMAN_API int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length,
                              int* count);
+/* The same, with each record's position (as B_GET_POSITION gives it) in
+ * positions[i] (room for *count of them; null: none given). */
+RECMAN_API int RecmanGetManyAt(uint16_t handle, int op, void* key, void* data, int length,
+                               int* count, uint32_t* positions);
 
 /* Reads about to be made, announced together: for each i, under the
  * current key of handles[i] with the key buffer keys[i], a get equal
@@ -549,8 +553,8 @@ RECMAN_API int RecmanUpdateMany(int count, const uint16_t* handles, void* const*
  * (5 a duplicate key, 80, 84, 85, 95, ...) gives its status to the call
  * that sent it, and at the latest to the release of the savepoint (which
  * is then kept: undoing it puts the unit back alone) or to the end of
- * the transaction (which is then aborted); RecmanTransactionFile names a
- * file of the transaction. For writes whose status the caller takes as a
+ * the transaction (which is then aborted); RecmanTransactionFile names the
+ * file of the write that failed. For writes whose status the caller takes as a
  * failure of the whole unit, never for one whose status it acts on (a
  * duplicate key that makes it try another number). Elsewhere every write
  * is made at once. 0, or 3 for a handle that is not open. */

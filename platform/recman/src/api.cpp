@@ -873,6 +873,14 @@ void unlockCommitBytes(const std::vector<File*>& files, size_t locked)
         unlockByte(files[i]->lockFd, kCommitByte);
 }
 
+// The file a transaction call that failed on `f` names: the file of the
+// write that failed there when it was sent late, else `f`.
+std::string failingFile(const Store& f)
+{
+    std::string late = f.failedWriteFile();
+    return late.empty() ? f.canon : late;
+}
+
 // All or nothing, and durable when it returns 0 (see "Commit" above).
 int commitTx()
 {
@@ -894,7 +902,7 @@ int commitTx()
             const int one = f->txCommit();
             if (one && !st) {
                 st = one;
-                s.failedFile = f->canon;
+                s.failedFile = failingFile(*f);
             }
         }
         if (st)
@@ -1049,7 +1057,7 @@ int savepoint(int op)
                 const int one = op == RECMAN_SAVEPOINT_UNDO ? f->spUndo() : f->spRelease();
                 if (one && !st) {
                     st = one;
-                    state().failedFile = f->canon;
+                    state().failedFile = failingFile(*f);
                 }
             }
             // A release that failed on a write sent late keeps the mark:
@@ -2724,7 +2732,9 @@ constexpr int kKeptRounds = 2;
 
 }  // namespace
 
-int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, int* count)
+namespace {
+int getMany(uint16_t handle, int op, void* key, void* data, int length, int* count,
+            uint32_t* positions)
 {
     try {
         Handle* h = getHandle(handle);
@@ -2792,6 +2802,8 @@ int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, in
             const size_t n = std::min(size_t(length), rows->items[first + i].len);
             std::memcpy(slot, rows->data(first + i), n);
             std::memset(slot + n, 0, size_t(length) - n);
+            if (positions)
+                positions[i] = rows->items[first + i].pos;
         }
         const size_t last = given - 1;
         const RowView view = viewAt(*rows, first + last);
@@ -2803,6 +2815,18 @@ int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, in
     } catch (...) {
         return B_IO_ERROR;
     }
+}
+}  // namespace
+
+int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, int* count)
+{
+    return getMany(handle, op, key, data, length, count, nullptr);
+}
+
+int RecmanGetManyAt(uint16_t handle, int op, void* key, void* data, int length, int* count,
+                    uint32_t* positions)
+{
+    return getMany(handle, op, key, data, length, count, positions);
 }
 
 int RecmanReadAhead(int count, const uint16_t* handles, const void* const* keys, const int* records)

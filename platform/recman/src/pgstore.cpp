@@ -679,7 +679,7 @@ int PgConn::pipeline(std::vector<Step>& steps)
 int PgConn::txBegin()
 {
     dropPending();
-    laterFailed = 0;
+    clearLater();
     const int st = simple("BEGIN");
     if (st)
         return st;
@@ -713,6 +713,8 @@ int PgConn::txCommit()
     dropPending();
     if (!st && laterFailed)
         st = laterFailed;
+    if (!laterFailed)
+        laterFile.clear();
     if (st) {
         if (!lost)
             simple("ROLLBACK");
@@ -734,7 +736,7 @@ void PgConn::txRollback()
     ahead.clear();
     ++epoch;
     dropPending();
-    laterFailed = 0;
+    clearLater();
     if (!lost && inTx)
         simple("ROLLBACK");
     for (PgFile* f : joined)
@@ -1505,7 +1507,7 @@ int PgFile::writeLaterOf(std::string name, std::string sql, const void* params, 
     l.params.reserve(size_t(p.n));
     for (int i = 0; i < p.n; ++i)
         l.params.emplace_back(p.v[i], size_t(p.l[i]));
-    l.file = name_;
+    l.file = canon;
     l.update = update;
     conn_->pending.push_back(std::move(l));
     ++conn_->writesPending;
@@ -2060,7 +2062,7 @@ int PgFile::spUndo()
     for (const PgConn::Later& l : p)
         conn_->writesPending += l.name.empty() ? 0 : 1;
     // (every write that waited came after the mark)
-    conn_->laterFailed = 0;
+    conn_->clearLater();
     if (!markSent)
         return 0;
     const int st = conn_->simple("ROLLBACK TO rm_sp; RELEASE rm_sp");

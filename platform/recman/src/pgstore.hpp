@@ -110,9 +110,15 @@ public:
     std::vector<Later> pending;
     size_t writesPending = 0;  // of them, writes
     // The first write sent late that failed in the transaction, and its
-    // file: the status of the release of its savepoint and of the commit.
+    // file (canon path): the status of the release of its savepoint and of
+    // the commit. The file stays known past the commit that failed on it.
     int laterFailed = 0;
     std::string laterFile;
+    void clearLater()
+    {
+        laterFailed = 0;
+        laterFile.clear();
+    }
     void queue(std::string sql)
     {
         Later l;
@@ -267,6 +273,10 @@ public:
 
     bool joined_ = false;
     bool spHeld() const override { return conn_ && conn_->sp; }
+    std::string failedWriteFile() const override
+    {
+        return conn_ ? conn_->laterFile : std::string();
+    }
 
 private:
     PgFile() = default;

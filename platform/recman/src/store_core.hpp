@@ -199,6 +199,10 @@ public:
     // Whether the savepoint is still set after a release that failed (a
     // write that waited failed: the unit can still be undone alone).
     virtual bool spHeld() const { return false; }
+    // The file (its canon path) of the write sent late whose failure gave
+    // the status of the last failed release or commit here; empty when that
+    // status was not a late write's.
+    virtual std::string failedWriteFile() const { return {}; }
     // Set by the caller around one write whose status may come later
     // (RecmanDeferWrites): a store that can send it with its next statement
     // does so and gives 0 at once (an insert then gives position 0).

@@ -92,8 +92,9 @@ TEST_F(Keyed, GetManyReadsTheRecordsThatFollowInKeyOrder)
             std::memcpy(key, &c.from, 4);
         }
         Rec got[10] = {};
+        uint32_t positions[10] = {};
         int count = c.most;
-        EXPECT_EQ(RecmanGetMany(h, c.op, key, got, 16, &count), c.status);
+        EXPECT_EQ(RecmanGetManyAt(h, c.op, key, got, 16, &count, positions), c.status);
         std::string tags;
         for (int i = 0; i < count; ++i)
             tags += tagOf(got[i]);
@@ -105,6 +106,17 @@ TEST_F(Keyed, GetManyReadsTheRecordsThatFollowInKeyOrder)
         else
             tags += "|";
         EXPECT_EQ(tags, c.tags);
+        // each record's position is the one a read of it by its tag gives
+        ASSERT_EQ(BtrSetDefaults(h, 1, -1), 0);
+        for (int i = 0; i < count; ++i) {
+            Rec r{};
+            uint8_t byTag[16] = {};
+            std::memcpy(byTag, got[i].tag, 4);
+            ASSERT_EQ(BtrGet(B_GET_EQUAL, h, byTag, &r, 16), 0);
+            uint32_t at = 0;
+            ASSERT_EQ(BtrPosition(B_GET_DIRECT, h, &at), 0);
+            EXPECT_EQ(positions[i], at) << tagOf(got[i]);
+        }
         if (c.inTransaction) {
             ASSERT_EQ(BtrTransaction(B_ABORT_TRAN), 0);
         }

@@ -745,6 +745,19 @@ TEST_F(ServerStore, WritesSentLaterFailTheirUnitWithTheirOwnStatus)
         });
         return mp::reap(kid);
     };
+    // The file a failed release or end names: the one whose write failed,
+    // though another file joined the transaction before it.
+    const auto failedFile = [] {
+        char path[512] = {};
+        RecmanTransactionFile(path, int(sizeof path));
+        const std::string p = path;
+        return p.substr(p.find_last_of('/') + 1);
+    };
+    const std::string own = names[0].substr(names[0].find_last_of('/') + 1);
+    const auto firstWrite = [&](int32_t id) {
+        Rec r = rec(id, "first");
+        ASSERT_EQ(BtrWrite(B_INSERT, h[1], nullptr, &r, kLen), 0);
+    };
     struct Case {
         const char* what;
         int32_t insert;
@@ -756,6 +769,7 @@ TEST_F(ServerStore, WritesSentLaterFailTheirUnitWithTheirOwnStatus)
         {"sound", 30, false, 0},
     };
     ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+    firstWrite(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_SET), 0);
@@ -770,6 +784,7 @@ TEST_F(ServerStore, WritesSentLaterFailTheirUnitWithTheirOwnStatus)
         std::memcpy(r.text, c.what, std::strlen(c.what) + 1);
         EXPECT_EQ(BtrWrite(B_UPDATE, h[0], nullptr, &r, kLen), 0) << "sent later";
         EXPECT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_RELEASE), c.status);
+        EXPECT_EQ(failedFile(), c.status != 0 ? own : "");
         if (c.status != 0) {
             EXPECT_EQ(BtrSavepoint(RECMAN_SAVEPOINT_UNDO), 0) << "the unit is undone alone";
         }
@@ -785,11 +800,14 @@ TEST_F(ServerStore, WritesSentLaterFailTheirUnitWithTheirOwnStatus)
 
     // At the end of a transaction without a savepoint.
     ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+    firstWrite(2);
     Rec one = rec(40, "lost"), twice = rec(30, "twice");
     EXPECT_EQ(BtrWrite(B_INSERT, adds, nullptr, &one, kLen), 0);
     EXPECT_EQ(BtrWrite(B_INSERT, adds, nullptr, &twice, kLen), 0);
     EXPECT_EQ(BtrTransaction(B_END_TRAN), B_DUPLICATE_KEY);
+    EXPECT_EQ(failedFile(), own);
     EXPECT_EQ(text(h[0], 40), "-");
+    EXPECT_EQ(BtrGetRecordCount(h[1]), 1) << "the first file's write went with the rest";
     EXPECT_EQ(BtrTransaction(B_BEGIN_TRAN), 0) << "the next transaction begins";
     EXPECT_EQ(BtrTransaction(B_END_TRAN), 0);
     ASSERT_EQ(BtrCloseFile(adds), 0);
