@@ -47,7 +47,7 @@ protected:
         FxOpenStringFiles((program + "/RAZAVUR").c_str(),
                           GetDataFileName(bwps::No(FileNo::Resources1)),
                           GetDataFileName(bwps::No(FileNo::Resources2)));
-        ASSERT_EQ(CreateMissingDataFiles(data.c_str()), 0);
+        ASSERT_EQ(bwpstest::NewDataFiles(data), 0);
     }
 
     void TearDown() override

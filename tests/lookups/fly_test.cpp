@@ -53,7 +53,7 @@ protected:
         FxOpenStringFiles((program + "/RAZAVUR").c_str(),
                           GetDataFileName(bwps::No(FileNo::Resources1)),
                           GetDataFileName(bwps::No(FileNo::Resources2)));
-        ASSERT_EQ(CreateMissingDataFiles(data_.c_str()), 0);
+        ASSERT_EQ(bwpstest::NewDataFiles(data_), 0);
         // the vendor file lives in the accounting company's folder (here the
         // company's own), the station file in the base folder
         SetAccountingCompanyPath(data_.c_str());

@@ -58,7 +58,7 @@ void PostingTest::SetUp()
     program_ = scratch_.path() + "/program";
     data_ = scratch_.path() + "/company";
     bwpstest::UseNewCompany(program_, data_);
-    ASSERT_EQ(CreateMissingDataFiles(data_.c_str()), 0);
+    ASSERT_EQ(bwpstest::NewDataFiles(data_), 0);
     SetOnline('Y');
 
     // The chart: the built-in interface accounts under parents up to level 1.

@@ -21,6 +21,14 @@ void PointSessionAt(const std::string& program, const std::string& data, const s
 // session's paths and the library's folders point at them.
 void UseNewCompany(const std::string& program, const std::string& data);
 
+// Gives the folder `data` every data file of a new company it lacks, as
+// CreateMissingDataFiles(data) makes them from the session's key
+// definitions (the build's base folder): the first call of a test program
+// creates them once in a template folder under the temporary folder, in a
+// process of its own, and every call copies that template's files (each
+// file keeps the id creation drew for it). The status (0: made).
+int NewDataFiles(const std::string& data);
+
 // Inserts the record into a record-manager file, or replaces the one with
 // the same key 0 (`keyLength` bytes of `key`). The status.
 int PutRecord(const std::string& path, const void* key, std::size_t keyLength, const void* record,

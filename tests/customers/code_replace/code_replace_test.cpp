@@ -29,6 +29,7 @@
 #include "customers/code_replace.h"
 #include "customers/customer_record.h"
 #include "tests/support/editor_fixture.h"
+#include "tests/support/library.h"
 
 namespace bwps::test {
 namespace {
@@ -50,7 +51,7 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        ASSERT_EQ(CreateMissingDataFiles(Folder(data_).c_str()), 0);
+        ASSERT_EQ(bwpstest::NewDataFiles(Folder(data_)), 0);
     }
 
     static int Width(CodeKind kind) { return kind == CodeKind::Customer ? 11 : 15; }

@@ -25,7 +25,7 @@ void UtilitiesTest::SetUp()
     program_ = scratch_.path() + "/program";
     data_ = scratch_.path() + "/company";
     bwpstest::UseNewCompany(program_, data_);
-    ASSERT_EQ(CreateMissingDataFiles(data_.c_str()), 0);
+    ASSERT_EQ(bwpstest::NewDataFiles(data_), 0);
     // The lists of the verification go to the current folder.
     savedFolder_ = fs::current_path().string();
     fs::current_path(data_);

@@ -34,7 +34,7 @@ protected:
         program_ = scratch_.path() + "/program";
         data_ = scratch_.path() + "/company";
         bwpstest::UseNewCompany(program_, data_);
-        ASSERT_EQ(CreateMissingDataFiles(data_.c_str()), 0);
+        ASSERT_EQ(bwpstest::NewDataFiles(data_), 0);
         FxTranscriptClear();
     }
     void TearDown() override { Forget(); }

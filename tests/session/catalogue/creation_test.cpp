@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
@@ -10,6 +12,7 @@
 #include "bwps/settings.h"
 #include "fx.h"
 #include "recman.h"
+#include "recman_testing.h"
 #include "tests/session/catalogue/fixture.h"
 #include "tests/support/catalogue_table.h"
 
@@ -96,6 +99,44 @@ TEST_F(CreationTest, EveryFileOfKindsOneAndTwoIsCreatedAsCatalogued)
         ++created;
     }
     EXPECT_EQ(created, 55);
+}
+
+// The company fixtures take their data files from a template the first of
+// them made: a copy of it holds every file creation makes, each with the
+// record length, keys, flags and records creation gives it.
+TEST_F(CreationTest, TheFixturesCopyOfNewDataFilesIsWhatCreationMakes)
+{
+    ASSERT_EQ(CreateMissingDataFiles(data().c_str()), 0);
+    RecmanReset();  // every file closed, as a fixture's process leaves them
+    const std::string copy = scratch() + "/copy";
+    ASSERT_EQ(bwpstest::NewDataFiles(copy), 0);
+    const auto stat = [](const std::string& path) {
+        std::vector<uint8_t> buffer(RECMAN_STAT_BUFFER, 0);
+        uint16_t handle = 0;
+        if (BtrOpenFile(&handle, path.c_str(), 0, 0) != 0)
+            return std::vector<uint8_t>{};
+        if (BtrStat(handle, buffer.data()) != 0)
+            buffer.clear();
+        BtrCloseFile(handle);
+        return buffer;
+    };
+    const std::map<std::string, std::string> created = bwpstest::FolderContents(data());
+    const std::map<std::string, std::string> copied = bwpstest::FolderContents(copy);
+    int compared = 0;
+    for (const auto& [name, bytes] : created) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(copied.count(name));
+        EXPECT_EQ(copied.at(name).size(), bytes.size());
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, ".DB") == 0) {
+            const std::vector<uint8_t> made = stat(data() + "/" + name);
+            ASSERT_FALSE(made.empty());
+            EXPECT_EQ(stat(copy + "/" + name), made);
+            ++compared;
+        }
+    }
+    for (const auto& [name, bytes] : copied)
+        EXPECT_TRUE(created.count(name)) << name << " is not made by creation";
+    EXPECT_GT(compared, 40);
 }
 
 TEST_F(CreationTest, CreatesFilesOfEveryKindOnRequest)
