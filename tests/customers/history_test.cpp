@@ -15,6 +15,7 @@
 #include "bwps/transfer.h"
 #include "session/data/customer_history_internal.h"
 #include "tests/posting/registers/company.h"
+#include "tests/support/transfer.h"
 
 namespace {
 
@@ -298,16 +299,8 @@ TEST_F(HistoryTest, APostedLineComesBackFromItsExportAsItWas)
     ASSERT_GT(ListFileColumns(file, columns + 5, static_cast<int>(sizeof columns) - 5), 0);
     CustHistDetail record{};
     const auto context = [&] {
-        TransferContext c{};
-        c.FileNumber = file;
-        c.LineLength = 2048;
-        std::snprintf(c.ColumnList, sizeof c.ColumnList, "%s", columns);
-        std::snprintf(c.Path, sizeof c.Path, "%s", (data() + "/history.csv").c_str());
-        c.Separator = ',';
-        c.Quote = '"';
-        c.Record = &record;
-        c.RecordLength = sizeof record;
-        return c;
+        return bwpstest::TextTransfer(file, columns, data() + "/history.csv", &record,
+                                      sizeof record, 2048);
     };
     TransferContext out = context();
     ASSERT_EQ(ExportDataFileToText(&out), 1) << out.Error;

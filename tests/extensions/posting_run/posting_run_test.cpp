@@ -41,6 +41,7 @@
 #include "session/testing.h"
 #include "tests/posting/fixture.h"
 #include "tests/support/library.h"
+#include "tests/support/transfer.h"
 
 namespace fs = std::filesystem;
 using namespace postingtest;
@@ -1635,16 +1636,8 @@ TEST_F(InterfacedPostingTest, ThePostingsBankEntriesAreFoundByTheirNumbers)
               0);
     TagCheckRegister record{};
     const auto context = [&] {
-        TransferContext c{};
-        c.FileNumber = bwps::No(bwps::FileNo::CheckRegister);
-        c.LineLength = 1024;
-        std::snprintf(c.ColumnList, sizeof c.ColumnList, "%s", columns);
-        std::snprintf(c.Path, sizeof c.Path, "%s", DataPath("register.csv").c_str());
-        c.Separator = ',';
-        c.Quote = '"';
-        c.Record = &record;
-        c.RecordLength = sizeof record;
-        return c;
+        return bwpstest::TextTransfer(bwps::No(bwps::FileNo::CheckRegister), columns,
+                                      DataPath("register.csv"), &record, sizeof record, 1024);
     };
     TransferContext out = context();
     ASSERT_EQ(ExportDataFileToText(&out), 1) << out.Error;
