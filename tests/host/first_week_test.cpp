@@ -258,34 +258,48 @@ protected:
         LeaveAndQuit(t);
     }
 
-    // Opens the command's screen in the terminal at 80 x 24 as the owner
-    // and leaves it again: the title and a text of the screen must show.
-    // Keys (tmux's names) given in `then` go on from that screen to the
-    // one that shows `thenShows`.
-    void ReachScreen(const std::string& number, const std::string& title, const std::string& text,
-                     const std::vector<std::string>& then = {}, const std::string& thenShows = "")
+    // A command's screen reached in the terminal at 80 x 24: its title and a
+    // text of it must show. Keys (tmux's names) given in `then` go on from
+    // that screen to the one that shows `thenShows`.
+    struct Screen {
+        std::string number, title, text;
+        std::vector<std::string> then = {};
+        std::string thenShows = "";
+    };
+
+    // Opens each screen in turn from the menu of one terminal start as the
+    // owner and leaves it again, back to the menu; then leaves the program.
+    void ReachScreens(const std::vector<Screen>& screens)
     {
         if (!Terminal::Available())
             return;
-        SCOPED_TRACE("terminal: command " + number);
         Terminal t("week" + std::to_string(::getpid()));
         t.Start(program_ + "/bwpos");
         SignIn(t);
-        t.Type(number);
-        t.Keys("Enter");
-        EXPECT_TRUE(t.WaitFor(title)) << t.last;
-        EXPECT_TRUE(t.WaitFor(text)) << t.last;
-        for (const std::string& key : then)
-            t.Keys(key);
-        if (!thenShows.empty()) {
-            EXPECT_TRUE(t.WaitFor(thenShows)) << t.last;
+        for (const Screen& s : screens) {
+            SCOPED_TRACE("terminal: command " + s.number);
+            t.Type(s.number);
+            t.Keys("Enter");
+            EXPECT_TRUE(t.WaitFor(s.title)) << t.last;
+            EXPECT_TRUE(t.WaitFor(s.text)) << t.last;
+            for (const std::string& key : s.then)
+                t.Keys(key);
+            if (!s.thenShows.empty()) {
+                EXPECT_TRUE(t.WaitFor(s.thenShows)) << t.last;
+            }
+            LeaveToMenu(t);
         }
-        LeaveAndQuit(t);
+        Quit(t);
+    }
+    void ReachScreen(const std::string& number, const std::string& title, const std::string& text,
+                     const std::vector<std::string>& then = {}, const std::string& thenShows = "")
+    {
+        ReachScreens({{number, title, text, then, thenShows}});
     }
 
     // Esc (and Yes to a leave question) back to the menu, whose key bar
-    // shows only there, then Esc and Yes to leave the program.
-    void LeaveAndQuit(Terminal& t)
+    // shows only there.
+    void LeaveToMenu(Terminal& t)
     {
         // (a screen that ends by itself after its work is already gone)
         bool atMenu = t.WaitForEither(kMenuKeys, kMenuKeys, 10) == 1;
@@ -297,10 +311,19 @@ protected:
             atMenu = shown == 1 || (shown == 2 && t.WaitFor(kMenuKeys));
         }
         EXPECT_TRUE(atMenu) << t.last;
+    }
+    // Esc and Yes at the menu leave the program.
+    void Quit(Terminal& t)
+    {
         t.Keys("Escape");
         EXPECT_TRUE(t.WaitFor("Exit the program?")) << t.last;
         t.Keys("y");
         EXPECT_TRUE(t.WaitFor("PROGRAM-ENDED 0")) << t.last;
+    }
+    void LeaveAndQuit(Terminal& t)
+    {
+        LeaveToMenu(t);
+        Quit(t);
     }
 
     // The station and the owner's sign-in of a terminal start.
@@ -387,9 +410,11 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
     o = Owner("answer Add Id\n", "103");
     ASSERT_EQ(o.status, 0) << o.out;
     EXPECT_NE(o.out.find("Station Id \\\"FRONT\\\" does not exist"), std::string::npos) << o.out;
+    std::vector<Screen> setupScreens;
     for (const Setup& s : setup)
-        ReachScreen(s.command, s.title, s.text);
-    ReachScreen("903", "System Options", "Passwords in force:");
+        setupScreens.push_back({s.command, s.title, s.text});
+    setupScreens.push_back({"903", "System Options", "Passwords in force:"});
+    ReachScreens(setupScreens);
 
     // ---- each clerk keeps the records of the rights granted, and no other
     struct Keep {
@@ -433,17 +458,19 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
         "  C200             0.00\n"
         "\nOpen invoices by customer:\n"
         "  none\n";
+    std::vector<Screen> keepScreens;
     for (const Keep& k : keep) {
         SCOPED_TRACE(k.what);
         o = Run(k.user, k.password, k.script, k.command);
         ASSERT_EQ(o.status, k.status) << o.out;
         if (k.status == 0) {
             EXPECT_NE(o.out.find("Saved."), std::string::npos) << o.out;
-            ReachScreen(k.command, k.title, k.text);
+            keepScreens.push_back({k.command, k.title, k.text});
         } else {
             EXPECT_NE(o.out.find("has not been granted"), std::string::npos) << o.out;
         }
     }
+    ReachScreens(keepScreens);
     EXPECT_EQ(Books(), noSales);
     const std::string files = bwpstest::RunBwpos(program_, {"files", "--company", company_}).out;
     for (const char* count : {"10    8     Customers                         2",
@@ -496,7 +523,6 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
     o = Run("CLERK", "pw1", "key F10\nanswer Continue\n", "206");
     ASSERT_EQ(o.status, 0) << o.out;
     EXPECT_NE(o.out.find("Sales posted: 5 of 5"), std::string::npos) << o.out;
-    ReachScreen("206", "Post Sales", "Posting date:");
     // cash 26.25 - 31.50 + 40.00 and the check's 23.00; the sale on account;
     // the tax of the four sales; the sales and the return before tax
     const std::string posted =
@@ -528,7 +554,6 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
               "     All Invoices Found OK. None deleted \n");
     EXPECT_EQ(SalesExport("sales-after.csv"), sales);
     EXPECT_EQ(Books(), posted);
-    ReachScreen("113", "Data-File Utilities", "Action:");
 
     // ---- a backup, a change, and the change undone by a restore, headless
     // and in the terminal
@@ -537,7 +562,10 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
     o = Owner("field 4 " + backups + "\nkey F10\nanswer Yes\nanswer Continue\n", "112");
     ASSERT_EQ(o.status, 0) << o.out;
     ASSERT_FALSE(fs::is_empty(backups)) << o.out;
-    ReachScreen("112", "Backup and Restore", "Target");
+    // the screens of the posting, the verification and the backup
+    ReachScreens({{"206", "Post Sales", "Posting date:"},
+                  {"113", "Data-File Utilities", "Action:"},
+                  {"112", "Backup and Restore", "Target"}});
     const std::string customers = CustomerName("C200");
     ASSERT_EQ(customers, "Bay Bakery");
     const std::string rename = "type C200\nkey Enter\nfield 2 Bay Bakery Ltd\nkey F10\nkey Esc\n";
