@@ -316,12 +316,17 @@ std::string ProgramFolder()
 void PrintProgramRun(const host::ProgramRun& run, int sales, double rawSeconds, double rawProcessor,
                      const char* raw)
 {
+    // Against a server the raw side's work is mostly the server's, in
+    // processes of its own: no processor time is set against it.
+    char byProcessor[48] = "";
+    if (rawProcessor > 0.0)
+        std::snprintf(byProcessor, sizeof byProcessor, ", by processor time %.2f",
+                      run.processor / rawProcessor);
     std::printf(
-        "program (bwpos 206): %.2f s, %.0f sales/s, processor %.2f s; program / %s %.2f, by "
-        "processor time %.2f (peak memory %ld kB)\n",
+        "program (bwpos 206): %.2f s, %.0f sales/s, processor %.2f s; program / %s %.2f%s "
+        "(peak memory %ld kB)\n",
         run.seconds, sales / run.seconds, run.processor, raw,
-        rawSeconds > 0.0 ? run.seconds / rawSeconds : 0.0,
-        rawProcessor > 0.0 ? run.processor / rawProcessor : 0.0, run.peakKilobytes);
+        rawSeconds > 0.0 ? run.seconds / rawSeconds : 0.0, byProcessor, run.peakKilobytes);
 }
 
 // What a raw side did: its time, processor time, syncs and transactions.
