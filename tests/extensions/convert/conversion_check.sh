@@ -101,9 +101,10 @@ for row in "${cases[@]}"; do
         wait_for "The conversion was stopped before any file was replaced."
         send Enter
         wait_for "DEMO-ENDED 5"
-        # the line wraps at the terminal's edge, wherever the folder's name ends it
-        tr -d '\n' <<<"$screen" | tr -s ' ' |
-            grep -q "was not opened: its data is of an earlier release and was not converted" ||
+        # the line wraps at the terminal's edge wherever the folder's name ends
+        # it, inside a word or at a space: compared without its blanks
+        tr -d ' \n' <<<"$screen" |
+            grep -q "wasnotopened:itsdataisofanearlierreleaseandwasnotconverted" ||
             { echo "FAILED: the program did not say why the company was not opened"; echo "$screen"; fail=1; }
         start "$prog/bwpos"
         conversion_screen "$release"
