@@ -8,13 +8,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 baseline=scripts/raw_calls.txt
+# One grep over every file: each call is a "path:call" line, counted per
+# path in the order git lists the files.
 count() {
-  git ls-files '*.cpp' '*.h' |
-    grep -vE '^(platform/recman/|include/bwps/table\.h$|tests/|bench/)' |
-    while read -r f; do
-      n=$(grep -oE '\bBtr[A-Z][A-Za-z0-9]*[[:space:]]*\(' "$f" | wc -l || true)
-      if [ "$n" -gt 0 ]; then echo "$n $f"; fi
-    done
+  git ls-files -z '*.cpp' '*.h' |
+    grep -zvE '^(platform/recman/|include/bwps/table\.h$|tests/|bench/)' |
+    { xargs -0 -r grep -oHE '\bBtr[A-Z][A-Za-z0-9]*[[:space:]]*\(' -- || true; } |
+    awk '{ sub(/:[^:]*$/, ""); if (!($0 in n)) order[++k] = $0; n[$0]++ }
+         END { for (i = 1; i <= k; i++) print n[order[i]], order[i] }'
 }
 if [ "${1:-}" = "--write" ]; then
   { echo "# Raw record-manager calls allowed per file (count path); only ever lowered."; count; } >"$baseline"

@@ -52,12 +52,13 @@ case "${1:-}" in
     exit 0 ;;
 esac
 status=0
-while read -r f name; do
-  if ! awk -v f="$f" -v n="$name" '!/^#/ && $2 == f && $3 == n { found = 1 } END { exit !found }' "$allow"; then
+unlisted=$(awk 'NR == FNR { if (!/^#/) a[$2 " " $3] = 1; next } !(($1 " " $2) in a)' "$allow" "$now")
+if [ -n "$unlisted" ]; then
+  printf '%s\n' "$unlisted" | while read -r f name; do
     echo "raw handle in a signature: $f: $name; take a bwps::Table (or a typed table) instead"
-    status=1
-  fi
-done <"$now"
+  done
+  status=1
+fi
 given=$(awk 'NR == FNR { if ($1 == "given") g[$2 " " $3] = 1; next } ($0 in g)' "$allow" "$now" | wc -l)
 untyped=$(awk 'NR == FNR { if ($1 == "untyped") u[$2 " " $3] = 1; next } ($0 in u)' "$allow" "$now" | wc -l)
 echo "declarations naming a raw handle: $((given + untyped)) ($given fixed by an exported signature, $untyped still untyped)"
