@@ -694,6 +694,9 @@ bool Pass::WriteLine(RunLedger& ledger, RunLine& l)
     TagPostingStatus block{};
     if (AddGLDetailAmount(l.merge ? 1 : 0, ledgerLines_.Handle(), &ledger.debitCounter,
                           &ledger.creditCounter, &line, &block) != 0) {
+        if (block.Status > 0)
+            observer_.Report(
+                Status{block.Status, block.Operation, static_cast<bwps::FileNo>(block.FileNumber)});
         failure_ = "Error on inserting general ledger detail line.";
         return false;
     }

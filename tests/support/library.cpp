@@ -86,6 +86,9 @@ std::string BuildStamp()
 
 int NewDataFiles(const std::string& data)
 {
+    // a folder of a server company: its files are made on the server
+    if (fs::exists(fs::path(data) / "SERVER.CONF"))
+        return CreateMissingDataFiles(data.c_str());
     const std::string stamp = BuildStamp();
     char key[32];
     std::snprintf(key, sizeof key, "%016zx", std::hash<std::string>{}(stamp));

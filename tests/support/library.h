@@ -26,7 +26,8 @@ void UseNewCompany(const std::string& program, const std::string& data);
 // definitions (the build's base folder): the first call of a test program
 // creates them once in a template folder under the temporary folder, in a
 // process of its own, and every call copies that template's files (each
-// file keeps the id creation drew for it). The status (0: made).
+// file keeps the id creation drew for it). A folder of a server company
+// (its SERVER.CONF) has its files made on the server. The status (0: made).
 int NewDataFiles(const std::string& data);
 
 // Inserts the record into a record-manager file, or replaces the one with
