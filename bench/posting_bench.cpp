@@ -38,7 +38,11 @@
 //   one transaction per sale, synced or not.
 // Prints each one's time, sales per second, processor time and syncs per
 // transaction, the ratios of the run to each, and last the program's run
-// against the raw side of one database per data file.
+// against the raw side of one database per data file. Those two are timed
+// in kPairs pairs, one right after the other (which goes first alternates),
+// each program run on a fresh copy of the unposted company: a pair's ratio
+// sees the machine as it was for both, and the line gives the medians, with
+// each pair's ratio on the line after it.
 //
 // Given a folder, the bench works in it and keeps it (the companies and
 // the program's run's work folder); else in one of its own, removed at its
@@ -91,7 +95,9 @@
 // manager.
 namespace {
 long gEnded = 0;
-}
+// the program's run and raw SQLite's per data file, timed in pairs
+constexpr int kPairs = 3;
+}  // namespace
 
 extern "C" int BtrTransaction(int op)
 {
@@ -1178,9 +1184,11 @@ int main(int argc, char** argv)
 
     // Two companies of the same store, made as a store's is (create-company,
     // then the registers' sales through the sale writer): one posted by the
-    // program, the other in this process. A company of files is copied; a
-    // company on the server is made twice.
-    const std::string data = folder + "/company", programData = folder + "/company-program";
+    // program, the other in this process. A company of files is copied,
+    // unposted, for each run of the program; a company on the server is
+    // made twice.
+    const std::string data = folder + "/company", programData = folder + "/company-program",
+                      unposted = folder + "/company-unposted";
     const int32_t day = FxToday();
     const host::StoreDay size{sales, std::min(20000, 2 * sales), std::min(10000, sales)};
     std::string error;
@@ -1198,31 +1206,41 @@ int main(int argc, char** argv)
         make(programData, "pbench_program");
     } else {
         make(data, "");
-        fs::copy(data, programData, fs::copy_options::recursive);
+        // copied as a company is (its logs brought into its files first),
+        // not as a folder caught in the middle of its writer's work: each
+        // copy opens as the store's files do after the registers closed
+        Check(RecmanClearStaleMarkers(data.c_str()) >= 0, "the company's logs cannot be settled");
+        fs::copy(data, unposted, fs::copy_options::recursive);
     }
     std::printf("stored %d sales of mixed kinds over %d customers and %d products in %.2f s\n",
                 sales, size.customers, size.products, Now() - seeding);
 
-    // The program's own run, from its start to its exit.
+    // The program's own run, from its start to its exit: on a server here
+    // (its round trips counted in it as in this process), on files in pairs
+    // with the raw side at the end.
     fs::create_directories(folder + "/work");
-    // On a server its round trips are counted in it as in this process.
-    const std::string tripsFile = folder + "/work/trips";
+    const auto runProgram = [&] {
+        const host::ProgramRun run = host::PostWithProgram(bwpos, programData, folder + "/work");
+        if (run.status != 0 || run.output.find("Sales posted:") == std::string::npos)
+            std::fputs(run.output.c_str(), stderr);
+        Check(run.status == 0, "the program's run failed");
+        return run;
+    };
+    host::ProgramRun programRun;
+    long programTrips = -1;
     if (!server.empty()) {
+        const std::string tripsFile = folder + "/work/trips";
         setenv("LD_PRELOAD", BENCH_PQ_TRIPS_LIB, 1);
         setenv("BENCH_PQ_TRIPS", tripsFile.c_str(), 1);
+        programRun = runProgram();
+        unsetenv("LD_PRELOAD");
+        unsetenv("BENCH_PQ_TRIPS");
+        if (std::FILE* in = std::fopen(tripsFile.c_str(), "r")) {
+            for (long n = 0; std::fscanf(in, "%ld", &n) == 1;)
+                programTrips = std::max(programTrips, n);
+            std::fclose(in);
+        }
     }
-    const host::ProgramRun programRun = host::PostWithProgram(bwpos, programData, folder + "/work");
-    unsetenv("LD_PRELOAD");
-    unsetenv("BENCH_PQ_TRIPS");
-    long programTrips = -1;
-    if (std::FILE* in = std::fopen(tripsFile.c_str(), "r")) {
-        for (long n = 0; std::fscanf(in, "%ld", &n) == 1;)
-            programTrips = std::max(programTrips, n);
-        std::fclose(in);
-    }
-    if (programRun.status != 0 || programRun.output.find("Sales posted:") == std::string::npos)
-        std::fputs(programRun.output.c_str(), stderr);
-    Check(programRun.status == 0, "the program's run failed");
 
     // Both sides read what they read from the system's cache, not the disk:
     // raw SQLite's files have just been written; the company's are read
@@ -1484,20 +1502,49 @@ int main(int argc, char** argv)
             fs::remove_all(folder);
         return 0;
     }
-    RawRun perFile;
-    for (const Way& way : ways) {
-        if (way.small && sales > 20000)
-            continue;
-        const RawRun raw = RawSqlite(folder, size, way.perCommit, way.synced, way.perFile);
-        if (way.perFile)
-            perFile = raw;
+    const auto printRaw = [&](const Way& way, const RawRun& raw) {
         std::printf(
             "raw SQLite, %s: %.2f s (its close %.3f s), %.0f sales/s, processor %.2f s, %.2f "
             "syncs per transaction; posting / raw %.2f, by processor time %.2f\n",
             way.name, raw.seconds, raw.closeSeconds, sales / raw.seconds, raw.processor,
             raw.commits > 0 ? double(raw.syncs) / double(raw.commits) : 0.0, posting / raw.seconds,
             raw.processor > 0.0 ? postingProcessor / raw.processor : 0.0);
+    };
+    for (const Way& way : ways) {
+        if ((way.small && sales > 20000) || way.perFile)
+            continue;
+        printRaw(way, RawSqlite(folder, size, way.perCommit, way.synced, way.perFile));
     }
+    // The program and raw SQLite in one database per data file, in pairs.
+    struct Pair {
+        host::ProgramRun program;
+        RawRun raw;
+    };
+    std::vector<Pair> pairs(kPairs);
+    for (int i = 0; i < kPairs; ++i) {
+        fs::remove_all(programData);
+        fs::copy(unposted, programData, fs::copy_options::recursive);
+        const Way& way = ways[std::size(ways) - 1];
+        if (i % 2 == 1)
+            pairs[i].raw = RawSqlite(folder, size, way.perCommit, way.synced, way.perFile);
+        pairs[i].program = runProgram();
+        if (i % 2 == 0)
+            pairs[i].raw = RawSqlite(folder, size, way.perCommit, way.synced, way.perFile);
+    }
+    const auto sorted = [&](const std::function<double(const Pair&)>& of) {
+        std::vector<double> v;
+        for (const Pair& p : pairs)
+            v.push_back(of(p));
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    // The raw side of the pair whose raw processor time is the median stands
+    // for it in the lines that compare with one raw run.
+    std::vector<Pair> byRaw = pairs;
+    std::sort(byRaw.begin(), byRaw.end(),
+              [](const Pair& a, const Pair& b) { return a.raw.processor < b.raw.processor; });
+    const RawRun perFile = byRaw[kPairs / 2].raw;
+    printRaw(ways[std::size(ways) - 1], perFile);
     if (checkSeconds > 0.0 && perFile.checkSeconds > 0.0 && checkBefore.checkSeconds > 0.0) {
         const double rawSeconds = (checkBefore.checkSeconds + perFile.checkSeconds) / 2.0;
         const double rawProcessor = (checkBefore.checkProcessor + perFile.checkProcessor) / 2.0;
@@ -1509,7 +1556,37 @@ int main(int argc, char** argv)
             checkSeconds, checkProcessor, checkBefore.checkSeconds, checkBefore.checkProcessor,
             perFile.checkSeconds, perFile.checkProcessor);
     }
-    PrintProgramRun(programRun, sales, perFile.seconds, perFile.processor, "raw per file");
+    const std::vector<double> wall = sorted([](const Pair&p) { return p.program.seconds; }),
+                              processor = sorted([](const Pair&p) { return p.program.processor; }),
+                              peakKb = sorted(
+                                  [](const Pair&p) { return double(p.program.peakKilobytes); }),
+                              rawWall = sorted([](const Pair&p) { return p.raw.seconds; }),
+                              rawProcessor = sorted([](const Pair&p) { return p.raw.processor; }),
+                              wallRatio = sorted(
+                                  [](const Pair&p) { return p.program.seconds / p.raw.seconds; }),
+                              processorRatio = sorted([](const Pair&p) {
+                                  return p.raw.processor > 0.0
+                                             ? p.program.processor / p.raw.processor
+                                             : 0.0;
+                              });
+    std::printf(
+        "program (bwpos 206): %.2f s, %.0f sales/s, processor %.2f s; program / raw per file "
+        "%.2f, by processor time %.2f (peak memory %.0f kB; medians of %d pairs)\n",
+        wall[kPairs / 2], sales / wall[kPairs / 2], processor[kPairs / 2], wallRatio[kPairs / 2],
+        processorRatio[kPairs / 2], peakKb[kPairs / 2], kPairs);
+    std::string each;
+    for (const Pair& p : pairs) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s%.2f s / %.2f s, processor %.2f s / %.2f s",
+                      each.empty() ? "" : "; ", p.program.seconds, p.raw.seconds,
+                      p.program.processor, p.raw.processor);
+        each += text;
+    }
+    std::printf(
+        "program / raw per file, each pair: %s; wall %.2f-%.2f, processor %.2f-%.2f"
+        " (raw per file's median %.2f s, processor %.2f s)\n",
+        each.c_str(), wallRatio.front(), wallRatio.back(), processorRatio.front(),
+        processorRatio.back(), rawWall[kPairs / 2], rawProcessor[kPairs / 2]);
     std::printf("peak memory at the end: %ld kB\n", PeakKilobytes());
     if (args.size() < 2)
         fs::remove_all(folder);

@@ -11,6 +11,8 @@
 #ifndef BWPS_RECORDS_TEXT_FORMS_H
 #define BWPS_RECORDS_TEXT_FORMS_H
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -320,17 +322,44 @@ constexpr bool FormsApart()
 }
 static_assert(FormsApart(), "declared text fields of a record do not overlap");
 
+// The rows of kTextForms in the order of their file and offset (each
+// file's rest first): a field's row is looked up by halves, as the record
+// writers and key builders do at each call.
+struct FormPlace {
+    int file;
+    int offset;
+    int row;
+    constexpr bool operator<(const FormPlace& o) const
+    {
+        return file != o.file ? file < o.file : offset < o.offset;
+    }
+};
+inline constexpr auto kFormPlaces = [] {
+    std::array<FormPlace, sizeof kTextForms / sizeof kTextForms[0]> places{};
+    for (std::size_t i = 0; i < places.size(); ++i)
+        places[i] = {static_cast<int>(kTextForms[i].file), kTextForms[i].offset,
+                     static_cast<int>(i)};
+    std::sort(places.begin(), places.end());
+    return places;
+}();
+
+// The row of kTextForms of `offset` in the file's records (kEveryOtherText:
+// the row of the file's rest), -1 when there is none.
+constexpr int FormPlaceOf(FileNo file, int offset)
+{
+    const FormPlace wanted{static_cast<int>(file), offset, 0};
+    const auto at = std::lower_bound(kFormPlaces.begin(), kFormPlaces.end(), wanted);
+    return at != kFormPlaces.end() && at->file == wanted.file && at->offset == offset ? at->row
+                                                                                      : -1;
+}
+
 // The row of kTextForms declaring the text field at `offset` of the
 // file's records, -1 when the field is one of the file's other texts.
 // (An index, not a pointer: a comparison of pointers into the table is not
 // a constant expression under every compiler's checks.)
 constexpr int FormRowOf(FileNo file, int offset)
 {
-    for (int i = 0; i < static_cast<int>(sizeof kTextForms / sizeof kTextForms[0]); ++i)
-        if (kTextForms[i].file == file && kTextForms[i].offset >= 0 &&
-            kTextForms[i].offset == offset)
-            return i;
-    return -1;
+    return offset >= 0 ? FormPlaceOf(file, offset) : -1;
 }
 
 // The declaration of the text field at `offset` of the file's records
@@ -341,13 +370,21 @@ constexpr const FieldForm* FormOf(FileNo file, int offset)
     return row < 0 ? nullptr : &kTextForms[row];
 }
 
+// Every row is found where it is declared.
+constexpr bool FormsFoundByPlace()
+{
+    for (int i = 0; i < static_cast<int>(sizeof kTextForms / sizeof kTextForms[0]); ++i)
+        if (FormPlaceOf(kTextForms[i].file, kTextForms[i].offset) != i)
+            return false;
+    return true;
+}
+static_assert(FormsFoundByPlace(), "each text field's form is found by its file and offset");
+
 // The padding of the file's texts no row names.
 constexpr TextPadding PaddingOf(FileNo file)
 {
-    for (const FieldForm& f : kTextForms)
-        if (f.file == file && f.offset == kEveryOtherText)
-            return f.padding;
-    return TextPadding::Nuls;
+    const int row = FormPlaceOf(file, kEveryOtherText);
+    return row >= 0 ? kTextForms[row].padding : TextPadding::Nuls;
 }
 
 // The padding of the text field at `offset` of the file's records.
