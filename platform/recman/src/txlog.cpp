@@ -224,8 +224,11 @@ std::string logPath(const std::string& folder, int slot)
 
 void LogWriter::put(const void* p, size_t n)
 {
-    const auto* b = static_cast<const uint8_t*>(p);
-    buf_.insert(buf_.end(), b, b + n);
+    if (n == 0)
+        return;
+    const size_t at = buf_.size();
+    buf_.resize(at + n);
+    std::memcpy(buf_.data() + at, p, n);
 }
 
 template <class T>
