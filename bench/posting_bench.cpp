@@ -1525,11 +1525,18 @@ int main(int argc, char** argv)
         fs::remove_all(programData);
         fs::copy(unposted, programData, fs::copy_options::recursive);
         const Way& way = ways[std::size(ways) - 1];
-        if (i % 2 == 1)
+        // each side starts on a settled disk: what the copy or the side
+        // before wrote is on it, not written back under the next one
+        const auto raw = [&] {
+            ::sync();
             pairs[i].raw = RawSqlite(folder, size, way.perCommit, way.synced, way.perFile);
+        };
+        if (i % 2 == 1)
+            raw();
+        ::sync();
         pairs[i].program = runProgram();
         if (i % 2 == 0)
-            pairs[i].raw = RawSqlite(folder, size, way.perCommit, way.synced, way.perFile);
+            raw();
     }
     const auto sorted = [&](const std::function<double(const Pair&)>& of) {
         std::vector<double> v;
