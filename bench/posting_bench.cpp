@@ -51,7 +51,8 @@
 // With --server URI the companies' data files are on that PostgreSQL server
 // (schemas pbench, pbench_program) and the raw side is libpq doing the
 // run's work with prepared statements on tables of the same rows (schema
-// pbench_raw), one transaction per sale or per 50 sales (see RawPostgres).
+// pbench_raw), one transaction per 50 sales and, up to 20,000 sales, per sale
+// (see RawPostgres).
 //
 //   posting_bench [sales] [folder] [--server URI]
 #include <libpq-fe.h>
@@ -1482,6 +1483,8 @@ int main(int argc, char** argv)
         }
         RawPgRun batched;
         for (const int perCommit : {1, 50}) {
+            if (perCommit == 1 && sales > 20000)
+                continue;  // as on files: a transaction a sale only up to 20,000 sales
             const RawPgRun raw = RawPostgres(server, size, perCommit);
             if (perCommit == 50)
                 batched = raw;
