@@ -291,10 +291,11 @@ TEST_F(LedgerTest, APosterKilledMidCommitLeavesTransactionsWholeOrAbsent)
 {
     for (int round = 0; round < 3; ++round) {
         RecmanReset();  // no connection of this process is carried into the child
+        int committed[2];
+        ASSERT_EQ(::pipe(committed), 0);
         const pid_t child = ::fork();
         if (child == 0) {
-            // The parent reads the files while the poster writes: a commit
-            // that finds them busy on a loaded machine is tried again.
+            ::close(committed[0]);
             CBaseGL gl;
             for (int refused = 0;;) {
                 if (!Build(gl, {{"11021", 'D', 3},
@@ -306,15 +307,22 @@ TEST_F(LedgerTest, APosterKilledMidCommitLeavesTransactionsWholeOrAbsent)
                     !gl.Committ(true)) {
                     if (++refused > 100)
                         ::_exit(3);
+                } else if (committed[1] >= 0) {
+                    // the first commit told, the poster goes on
+                    (void)!::write(committed[1], "c", 1);
+                    ::close(committed[1]);
+                    committed[1] = -1;
                 }
             }
         }
-        // Killed once it has committed something more (however slow the
-        // machine), a moment into its next commits.
-        const std::size_t before = Headers().size();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (Headers().size() == before && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Killed once it has committed something (however slow the
+        // machine), a moment into its next commits. The files are not read
+        // meanwhile: a poster that commits without pause would keep a
+        // reader waiting for its commit byte.
+        ::close(committed[1]);
+        char told = 0;
+        ASSERT_EQ(::read(committed[0], &told, 1), 1) << "the poster committed nothing";
+        ::close(committed[0]);
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + 35 * round));
         ::kill(child, SIGKILL);
         int status = 0;
