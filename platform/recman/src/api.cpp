@@ -997,11 +997,13 @@ int commitTx()
         }
     }
     size_t committed = 0;
-    for (; committed < files.size(); ++committed)
+    for (; committed < files.size(); ++committed) {
         if ((st = files[committed]->txCommit())) {
             fail(st, files[committed]->canon);
             break;
         }
+        files[committed]->noteWholeCommits();
+    }
     for (size_t i = 0; i < committed; ++i) {
         auto& dirty = ms[folderOf[i]]->dirty;
         const bool known = std::any_of(dirty.begin(), dirty.end(),

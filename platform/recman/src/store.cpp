@@ -2080,6 +2080,12 @@ int File::txCommit()
     return 0;
 }
 
+void File::noteWholeCommits()
+{
+    if (shm_)
+        std::memcpy(checkedHdr_, const_cast<const uint8_t*>(shm_), sizeof checkedHdr_);
+}
+
 // The write-ahead log holds what COMMIT wrote (the connection's own file
 // object syncs it: no second descriptor on the file, whose closing would
 // drop this process's locks).

@@ -302,7 +302,12 @@ public:
     // `name` relative to the log's folder, its id, the sequence number, the
     // after-images) goes into `w`.
     int txLogPart(LogWriter& w, const std::string& name, int slot, int64_t run);
-    int txCommit() override;     // COMMIT; the file leaves the transaction
+    int txCommit() override;  // COMMIT; the file leaves the transaction
+    // After txCommit under this process's commit byte: every commit the
+    // file holds now is whole (a transaction of another process commits
+    // only under that byte), so the next read need not ask whether one is
+    // still committing.
+    void noteWholeCommits();
     void txRollback() override;  // ROLLBACK; the file leaves the transaction
     int spSet() override;
     int spRelease() override;
