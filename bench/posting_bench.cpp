@@ -98,6 +98,9 @@ namespace {
 long gEnded = 0;
 // the program's run and raw SQLite's per data file, timed in pairs
 constexpr int kPairs = 3;
+// the most sales the raw side writes a transaction a sale (a sync a sale
+// on files, a round trip a statement on a server)
+constexpr int kMostSalesOneByOne = 20000;
 }  // namespace
 
 extern "C" int BtrTransaction(int op)
@@ -1409,7 +1412,7 @@ int main(int argc, char** argv)
         int perCommit;
         bool synced;
         bool perFile;
-        bool small;  // only up to 20,000 sales (a sync a sale)
+        bool small;  // only up to kMostSalesOneByOne sales
     } ways[] = {
         {"one transaction per sale, not synced", 1, false, false, true},
         {"one transaction per sale, synced", 1, true, false, true},
@@ -1483,8 +1486,8 @@ int main(int argc, char** argv)
         }
         RawPgRun batched;
         for (const int perCommit : {1, 50}) {
-            if (perCommit == 1 && sales > 20000)
-                continue;  // as on files: a transaction a sale only up to 20,000 sales
+            if (perCommit == 1 && sales > kMostSalesOneByOne)
+                continue;  // as on files
             const RawPgRun raw = RawPostgres(server, size, perCommit);
             if (perCommit == 50)
                 batched = raw;
@@ -1514,7 +1517,7 @@ int main(int argc, char** argv)
             raw.processor > 0.0 ? postingProcessor / raw.processor : 0.0);
     };
     for (const Way& way : ways) {
-        if ((way.small && sales > 20000) || way.perFile)
+        if ((way.small && sales > kMostSalesOneByOne) || way.perFile)
             continue;
         printRaw(way, RawSqlite(folder, size, way.perCommit, way.synced, way.perFile));
     }
