@@ -253,6 +253,13 @@ int RunConversion(const std::string& folder, int code, bool deleteOld, bool* tou
     }
     std::vector<std::string> otherLayout;
     Status s = convert::CheckStageFiles(folder, code, &otherLayout);
+    if (s.Ok() || !otherLayout.empty()) {
+        const Status registers = convert::DetailFilesOfAnotherLayout(folder, code, &otherLayout);
+        if (!registers.Ok() && otherLayout.empty()) {
+            registers.Report();
+            return registers.status;
+        }
+    }
     if (!otherLayout.empty()) {
         std::string names;
         for (const std::string& name : otherLayout)

@@ -16,6 +16,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/records/sales.h"
 #include "bwps/table.h"
+#include "bwps/versions.h"
 #include "extensions/convert/convert.h"
 #include "recman.h"
 
@@ -30,6 +31,8 @@ namespace journal = bwps::conversion;
 
 constexpr int kOldLine = 157;
 constexpr int kNewLine = 182;
+// The oldest release whose data sets are told by their files.
+constexpr int kOldestRelease = 5;
 // The serial numbers of the release whose file names begin "POS5"; any
 // other selector names those beginning "POS1".
 constexpr int kSerialsOfPos5 = 7;
@@ -75,15 +78,22 @@ bool SwappedIn(const journal::Journal& record, const std::string& name)
 
 }  // namespace
 
-bool OlderDetailLayout(const std::string& path)
+bool OlderRegisterLines(int code)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
-        return false;
-    return st.st_size % kOldLine == 0 && st.st_size % kNewLine != 0;
+    return code >= kOldestRelease && code < DATASET_CURRENT;
 }
 
-Status OlderDetailFiles(const std::string& folder, std::vector<std::string>* names)
+int RegisterFilesCode(const std::string& folder)
+{
+    // while a conversion runs its stage has swapped files in, but the
+    // folder keeps its older version until the run's last write
+    journal::Journal running;
+    if (journal::JournalExists(folder) && journal::ReadJournal(folder, running))
+        return running.code;
+    return DetectDataSetVersion(folder.c_str());
+}
+
+Status RegisterDetailFiles(const std::string& folder, std::vector<std::string>* names)
 {
     Table registers;
     Status s = registers.Open(FileNo::Registers);
@@ -94,7 +104,9 @@ Status OlderDetailFiles(const std::string& folder, std::vector<std::string>* nam
     for (s = registers.Get(B_GET_FIRST, key, record); s.Ok();
          s = registers.Get(B_GET_NEXT, key, record)) {
         const std::string name = bwps::text::FieldTrimRight(record.Name);
-        if (!name.empty() && OlderDetailLayout(Join(folder, name + ".db")))
+        struct stat st {};
+        if (!name.empty() && ::stat(Join(folder, name + ".db").c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode))
             names->push_back(name + ".db");
     }
     if (s.NotFound())
@@ -102,13 +114,31 @@ Status OlderDetailFiles(const std::string& folder, std::vector<std::string>* nam
     return s;
 }
 
+Status DetailFilesOfAnotherLayout(const std::string& folder, int code,
+                                  std::vector<std::string>* names)
+{
+    std::vector<std::string> files;
+    const Status s = RegisterDetailFiles(folder, &files);
+    if (!s.Ok())
+        return s;
+    const int line = OlderRegisterLines(code) ? kOldLine : kNewLine;
+    for (const std::string& name : files) {
+        struct stat st {};
+        if (::stat(Join(folder, name).c_str(), &st) != 0 || st.st_size % line != 0)
+            names->push_back(name);
+    }
+    return {};
+}
+
 int CarryOlderFiles(const std::string& folder, int code, bool deleteOld, journal::Journal& record)
 {
     const std::vector<std::string> templates = FilesOf(folder, "*.IPT");
     std::vector<std::string> details;
-    if (Status s = OlderDetailFiles(folder, &details); !s.Ok()) {
-        s.Report();
-        return s.status;
+    if (OlderRegisterLines(code)) {
+        if (Status s = RegisterDetailFiles(folder, &details); !s.Ok()) {
+            s.Report();
+            return s.status;
+        }
     }
     // (the two names share one buffer: each is copied before the next)
     const char* named = GetRelease5FilePath(No(FileNo::SerialNumbers));

@@ -17,17 +17,28 @@ namespace bwps1::convert {
 // of either case.
 std::vector<std::string> FilesOf(const std::string& folder, const char* pattern);
 
-// True when the register detail file at `path` holds lines of the older
-// 157-byte layout: a length that is a whole number of older lines and not
-// of current (182-byte) ones. A file of the current layout, an empty one
-// and one that is not there are not.
-bool OlderDetailLayout(const std::string& path);
+// True when the register detail files of a data set of `code` hold lines
+// of the older 157-byte layout: those of every older release. A file's
+// layout is its data set's; its size never tells it (a whole number of
+// 157-byte lines can be one of 182-byte lines as well).
+bool OlderRegisterLines(int code);
 
-// The register detail files of the folder that hold lines of the older
-// layout: for each register of the register file, its name without the
-// trailing blanks and ".db", when that file is of the older layout. 0, or
-// the status of the register file that stopped the walk.
-bwps::Status OlderDetailFiles(const std::string& folder, std::vector<std::string>* names);
+// The data-version code of the register detail files in the folder: that
+// of the conversion running over it (its journal), else the folder's own
+// (its version record or stamp).
+int RegisterFilesCode(const std::string& folder);
+
+// The register detail files of the folder: for each register of the
+// register file, its name without the trailing blanks and ".db", when that
+// file is there. 0, or the status of the register file that stopped the
+// walk.
+bwps::Status RegisterDetailFiles(const std::string& folder, std::vector<std::string>* names);
+
+// Of the register detail files of a data set of `code`, those that are not
+// a whole number of its lines (damaged, or of another layout than the data
+// set's): a rebuild would cut them into lines that are not there.
+bwps::Status DetailFilesOfAnotherLayout(const std::string& folder, int code,
+                                        std::vector<std::string>* names);
 
 // Renumbers the folder's import templates for the data set of `code`,
 // rebuilds its register detail files of the older layout and carries its

@@ -3,8 +3,8 @@
 //
 // A register's file is rebuilt into "TEMPXXX" (emptied first) and renamed
 // over the old file only when every line was written, so a file is always
-// wholly old or wholly new; a file already of the current layout is left
-// as it is. An older serial record is marked (bit 0x80 of
+// wholly old or wholly new; the files of a data set of the current release
+// are left as they are. An older serial record is marked (bit 0x80 of
 // its status byte) in the same record-manager transaction that writes its
 // movement, and marked records are passed over: running a pass again makes
 // no second movement.
@@ -27,6 +27,7 @@
 #include "bwps/status_windows.h"
 #include "bwps/table.h"
 #include "extensions/convert/layouts.h"
+#include "extensions/convert/notice.h"
 #include "extensions/convert/older_files.h"
 #include "fx.h"
 #include "recman.h"
@@ -249,19 +250,34 @@ BWPS1_API int CopyDataFileToNewLayout35(void* window, int olderRelease, int dele
 
 BWPS1_API int RebuildFileThroughTemp(int /*unused*/, int olderRelease)
 {
-    Table headers;
-    Status s = headers.Open(FileNo::SalesHeader);
     char folder[FOLDER_BUFFER_SIZE] = {};
     std::snprintf(folder, sizeof folder, "%s", GetFilesPath());
     NormaliseFolder(folder);
-    // Only files still of the older layout: one of the current layout
-    // (rebuilt by an earlier run) would be cut into lines that are not
-    // there.
+    // The data set's release tells the layout of its register files: those
+    // of the current release (an older folder once converted) are never
+    // read as older lines, whatever their size.
+    const int code = RegisterFilesCode(folder);
+    if (!OlderRegisterLines(code))
+        return 1;
+    Table headers;
+    Status s = headers.Open(FileNo::SalesHeader);
     std::vector<std::string> names;
     if (s.Ok())
-        s = bwps1::convert::OlderDetailFiles(folder, &names);
+        s = RegisterDetailFiles(folder, &names);
+    // A file that is not a whole number of older lines is damaged or of
+    // another layout: no file is rebuilt.
+    std::vector<std::string> otherLayout;
+    if (s.Ok())
+        s = DetailFilesOfAnotherLayout(folder, code, &otherLayout);
     if (!s.Ok()) {
         s.Report();
+        return 0;
+    }
+    if (!otherLayout.empty()) {
+        std::string listed;
+        for (const std::string& name : otherLayout)
+            listed += (listed.empty() ? "" : ", ") + name;
+        ShowMessageWithLine(bwps::msg::kOtherLayout, listed);
         return 0;
     }
     const std::string temporary = std::string(folder) + "TEMPXXX";

@@ -169,22 +169,16 @@ protected:
             WriteOldFile(folder_, FileNo::SalesHeader, OldLength(code, FileNo::SalesHeader),
                          headers);
         }
-        // the older line: the current one up to its values, then the
-        // fraction, a byte, the serial flag and a byte
+        // the older lines, serial numbers sold on the second
         std::string older;
         int16_t serialLine = 0;
         for (size_t at = 0; at < lines.size(); at += sizeof(TagSalesDetail)) {
             TagSalesDetail d;
             std::memcpy(&d, lines.data() + at, sizeof d);
-            std::string line(lines, at, 152);
-            line.append(reinterpret_cast<const char*>(&d.SalesFraction), 2);
-            line += static_cast<char>(d.Data170);
             const bool serials = at == sizeof(TagSalesDetail);
             if (serials)
                 serialLine = d.LineNo;
-            line += static_cast<char>(serials ? 1 : 0);
-            line += static_cast<char>(d.reserved172);
-            older += line;
+            older += OlderDetailLine(d, serials);
         }
         std::ofstream(folder_ + "/REG1.db", std::ios::binary | std::ios::trunc) << older;
         std::ofstream(folder_ + "/CUSTOMER.IPT", std::ios::trunc) << "19:1,2,3,5.";
@@ -486,6 +480,91 @@ TEST_F(ConversionTest, TemplatesRegisterLinesAndSerialNumbersAreConvertedWithThe
     }
 }
 
+// Register detail files of any number of lines, converted as a store
+// owner converts a company: register 1 holds 182 older lines (as long as
+// 157 lines of this release), register 2 another count. Every sale keeps
+// its lines: Verify All changes no sale and the posting posts them all.
+TEST_F(ConversionTest, RegisterFilesOfAnyLengthKeepTheirSalesThroughVerifyAndPosting)
+{
+    constexpr int kCode = 12;
+    std::string error;
+    const host::FilePath path = [&](FileNo file) { return PathOf(folder_, file); };
+    // the sales of today, for the posting of today
+    const int32_t day = bwpstest::Today();
+    ASSERT_TRUE(host::AddSampleStore(path, folder_, day, error)) << error;
+    // the sample day leaves one line in register 1: 181 more make 182
+    std::vector<host::RungSale> sales;
+    auto ring = [&](int registerNumber, int lines) {
+        host::RungSale sale;
+        char invoice[16];
+        std::snprintf(invoice, sizeof invoice, "%010d", 2001 + static_cast<int>(sales.size()));
+        sale.invoice = invoice;
+        sale.date = day;
+        sale.lines.assign(static_cast<size_t>(lines), {'P', "WIDGET", 1, 12.5});
+        sale.tenders = {{"CASH", 12.5 * lines}};
+        sale.registerNumber = registerNumber;
+        sales.push_back(sale);
+    };
+    for (int i = 0; i < 18; ++i)
+        ring(1, 10);
+    ring(1, 1);
+    ring(2, 7);
+    ASSERT_TRUE(host::RingSales(path, folder_, sales, error)) << error;
+    ASSERT_EQ(fs::file_size(folder_ + "/REG1.db"), 182 * sizeof(TagSalesDetail));
+    const size_t allSales =
+        ReadRecords(PathOf(folder_, FileNo::SalesHeader), sizeof(TagSalesHdr)).size();
+
+    // the company in the layouts of the code, its own records cut to them
+    std::map<FileNo, std::vector<std::vector<uint8_t>>> kept;
+    for (FileNo file : StageFiles(kCode))
+        if (file != FileNo::General)
+            kept[file] = ReadRecords(PathOf(folder_, file), RecordLengthOf(PathOf(folder_, file)));
+    Make(kCode);
+    ASSERT_FALSE(HasFatalFailure());
+    for (auto& [file, records] : kept) {
+        for (auto& r : records)
+            r.resize(static_cast<size_t>(OldLength(kCode, file)));
+        WriteOldFile(folder_, file, OldLength(kCode, file), records);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    ASSERT_EQ(fs::file_size(folder_ + "/REG1.db"), 182u * 157);
+    ASSERT_EQ(fs::file_size(folder_ + "/REG2.db"), 7u * 157);
+    ASSERT_EQ(DetectDataSetVersion(folder_.c_str()), kCode);
+
+    BWPSStopSession();
+    const std::string program = Folder("host");
+    bwpstest::InstallProgramFolder(program);
+    auto run = [&](const char* command, const char* keys) {
+        const std::string script = Folder(std::string("keys") + command + ".txt");
+        std::ofstream(script) << keys;
+        return bwpstest::RunBwpos(program,
+                                  {"--company", folder_, "--user", "CLERK", "--password", "x",
+                                   "--script", script, command},
+                                  Folder(""));
+    };
+    const auto converted = run("103", "key F10\n");
+    ASSERT_EQ(converted.status, 0) << converted.out;
+    ASSERT_EQ(DetectDataSetVersion(folder_.c_str()), DATASET_CURRENT);
+    EXPECT_EQ(fs::file_size(folder_ + "/REG1.db"), 182 * sizeof(TagSalesDetail));
+    EXPECT_EQ(fs::file_size(folder_ + "/REG2.db"), 7 * sizeof(TagSalesDetail));
+
+    const auto before = ReadRecords(PathOf(folder_, FileNo::SalesHeader), sizeof(TagSalesHdr));
+    ASSERT_EQ(before.size(), allSales);
+    const auto verified = run("113",
+                              "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer "
+                              "Continue\nanswer Continue\nanswer Continue\nkey Esc\n");
+    ASSERT_EQ(verified.status, 0) << verified.out;
+    ASSERT_NE(verified.out.find("The verification is done."), std::string::npos) << verified.out;
+    EXPECT_EQ(ReadRecords(PathOf(folder_, FileNo::SalesHeader), sizeof(TagSalesHdr)), before)
+        << "Verify changed a sale";
+
+    const auto posted = run("206", "key F10\nanswer Continue\n");
+    ASSERT_EQ(posted.status, 0) << posted.out;
+    const std::string count = std::to_string(allSales);
+    EXPECT_NE(posted.out.find("Sales posted: " + count + " of " + count), std::string::npos)
+        << posted.out;
+}
+
 // A customer of code 15 keeps its 795 bytes; only the status changes.
 TEST_F(ConversionTest, CustomersOfCode15KeepEveryByteButTheStatus)
 {
@@ -626,18 +705,38 @@ TEST_F(ConversionTest, AStateFileCutShortByAKillGoesAtTheNextOpen)
 // A file of another record length than its code's (here the current
 // product layout in a company of code 12) is refused before anything is
 // touched, with the file named.
+// A data file of the current record length, or a register detail file of
+// the current lines (one sale's line of 182 bytes): read as the older
+// layout each would be cut wrongly.
 TEST_F(ConversionTest, AFileOfAnotherLayoutIsRefusedWithItsName)
 {
-    Make(12);
-    ASSERT_FALSE(HasFatalFailure());
-    WriteOldFile(folder_, FileNo::Products, 668, SampleRecords(12, FileNo::Products, 668));
-    const auto before = Snapshot(12);
-    FxTranscriptClear();
-    EXPECT_EQ(Convert(), 27);
-    EXPECT_TRUE(Saw("Files of another layout")) << Transcript();
-    EXPECT_TRUE(Saw("BPOSPROD.DB")) << Transcript();
-    EXPECT_FALSE(Saw("BPOSCUST.DB")) << Transcript();
-    ExpectUnchanged(before);
+    for (const char* name : {"BPOSPROD.DB", "REG1.db"}) {
+        SCOPED_TRACE(name);
+        const bool registerFile = std::string(name) == "REG1.db";
+        if (registerFile) {
+            ResetConversionState();
+            Start("");
+            folder_ = Folder("register");
+            ASSERT_TRUE(Create("Store", folder_)) << Transcript();
+            std::string error;
+            const host::FilePath path = [&](FileNo file) { return PathOf(folder_, file); };
+            ASSERT_TRUE(host::AddSampleStore(path, folder_, 20240315, error)) << error;
+        }
+        Make(12);
+        ASSERT_FALSE(HasFatalFailure());
+        if (registerFile)
+            std::ofstream(folder_ + "/REG1.db", std::ios::binary | std::ios::trunc)
+                << std::string(sizeof(TagSalesDetail), 'c');
+        else
+            WriteOldFile(folder_, FileNo::Products, 668, SampleRecords(12, FileNo::Products, 668));
+        const auto before = Snapshot(12);
+        FxTranscriptClear();
+        EXPECT_EQ(Convert(), 27);
+        EXPECT_TRUE(Saw("Files of another layout")) << Transcript();
+        EXPECT_TRUE(Saw(name)) << Transcript();
+        EXPECT_FALSE(Saw("BPOSCUST.DB")) << Transcript();
+        ExpectUnchanged(before);
+    }
 }
 
 // A file that is not a record-manager file is reported (status 30) and the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bwps/catalogue.h"
+#include "bwps/conversion.h"
 #include "bwps/files.h"
 #include "bwps/records/sales.h"
 #include "bwps/table.h"
@@ -16,6 +17,7 @@
 #include "fx.h"
 #include "recman.h"
 #include "tests/extensions/company/fixture.h"
+#include "tests/extensions/convert/old_release.h"
 
 namespace fs = std::filesystem;
 using bwps::FileNo;
@@ -514,17 +516,15 @@ protected:
 
 TEST_F(RegisterRebuildTest, LinesAreWidenedAndEachHeaderPointsAtItsFirstLine)
 {
+    convtest::StampRelease(folder_, 12);
     AddRegister("REG1");
     AddRegister("REG2");  // no detail file: passed over
-    AddRegister("REG3");  // already of the current layout: as it is
     AddHeader("INV1", 1, 0);
     AddHeader("INV2", 1, 0x2);  // left alone
     AddHeader("INV3", 2, 0);    // another register's
     ASSERT_FALSE(HasFatalFailure());
     Write("REG1.db", Line("INV0", 1, false) + Line("INV1", 1, false) + Line("INV1", 2, false) +
                          Line("INV2", 1, false) + Line("INV3", 1, false));
-    const std::string current(2 * 182, 'c');
-    Write("REG3.db", current);
 
     EXPECT_EQ(RebuildFileThroughTemp(0, 9), 1);
     const std::string rebuilt = Read("REG1.db");
@@ -539,7 +539,65 @@ TEST_F(RegisterRebuildTest, LinesAreWidenedAndEachHeaderPointsAtItsFirstLine)
     EXPECT_EQ(Position("INV3"), -7);
     EXPECT_FALSE(fs::exists(folder_ + "/TEMPXXX"));
     EXPECT_FALSE(fs::exists(folder_ + "/REG2.db"));
-    EXPECT_EQ(Read("REG3.db"), current);
+}
+
+// The release of the folder's data tells the layout of its register files,
+// never their size: 182 older lines are as long as 157 of this release.
+// The release is the running conversion's (its state file) or else the
+// folder's own; a file that is not a whole number of the older lines stops
+// the rebuild before any file changes.
+TEST_F(RegisterRebuildTest, TheReleaseOfTheDataTellsTheLayoutOfItsRegisterFiles)
+{
+    AddRegister("REG1");
+    AddRegister("REG2");
+    ASSERT_FALSE(HasFatalFailure());
+    auto lines = [&](int count) {
+        std::string all;
+        for (int i = 1; i <= count; ++i)
+            all += Line("INV1", static_cast<int16_t>(i), false);
+        return all;
+    };
+    struct Case {
+        const char* what;
+        int runningCode;  // the state file of a conversion of this code; 0 none
+        int stampedCode;  // 0: the folder stays of this release
+        std::string reg1, reg2;
+        int result;
+        size_t reg1Lines, reg2Lines;  // lines of 182 bytes after; 0: as it was
+    };
+    const Case cases[] = {
+        {"this release: an older line's worth is left", 0, 0, lines(2), "", 1, 0, 0},
+        {"a running conversion: 182 lines", 12, 0, lines(182), lines(3), 1, 182, 3},
+        {"a running conversion: 364 lines", 15, 0, lines(364), "", 1, 364, 0},
+        {"a running conversion: a file of this release's lines", 12, 0, lines(3),
+         std::string(2 * 182, 'c'), 0, 0, 0},
+        {"a running conversion: a line cut short", 12, 0, lines(3), lines(1) + "x", 0, 0, 0},
+        {"a folder of an older release: 182 lines", 0, 12, lines(182), "", 1, 182, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(folder_ + "/REG2.db");
+        Write("REG1.db", c.reg1);
+        if (!c.reg2.empty())
+            Write("REG2.db", c.reg2);
+        if (c.runningCode != 0) {
+            bwps::conversion::Journal running;
+            running.code = c.runningCode;
+            ASSERT_TRUE(bwps::conversion::WriteJournal(folder_, running));
+        }
+        if (c.stampedCode != 0)
+            convtest::StampRelease(folder_, c.stampedCode);
+        FxTranscriptClear();
+        EXPECT_EQ(RebuildFileThroughTemp(0, 9), c.result) << Transcript();
+        EXPECT_EQ(Read("REG1.db").size(), c.reg1Lines ? c.reg1Lines * 182 : c.reg1.size());
+        if (!c.reg2.empty()) {
+            EXPECT_EQ(Read("REG2.db").size(), c.reg2Lines ? c.reg2Lines * 182 : c.reg2.size());
+        }
+        if (c.result == 0) {
+            EXPECT_NE(Transcript().find("REG2.db"), std::string::npos) << Transcript();
+        }
+        fs::remove(folder_ + "/CVTSTATE.TXT");
+    }
 }
 
 // A line whose serial numbers cannot be carried over (here: the older
@@ -547,6 +605,7 @@ TEST_F(RegisterRebuildTest, LinesAreWidenedAndEachHeaderPointsAtItsFirstLine)
 // older file whole.
 TEST_F(RegisterRebuildTest, AFailedRebuildLeavesTheOlderFileWhole)
 {
+    convtest::StampRelease(folder_, 12);
     AddRegister("REG1");
     ASSERT_FALSE(HasFatalFailure());
     const std::string older = Line("INV1", 1, false) + Line("INV1", 2, true);
@@ -625,6 +684,7 @@ protected:
 // any pass run again, makes no second movement.
 TEST_F(SerialCarryTest, SerialNumbersBecomeMovementsOnce)
 {
+    convtest::StampRelease(folder_, 12);
     AddRegister("REG1");
     AddHeader("INV1", 1, 0);
     ASSERT_FALSE(HasFatalFailure());

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "bwps/catalogue.h"
@@ -300,8 +302,41 @@ void WriteSettingRecord(const std::string& folder, const char* key16, std::vecto
     BtrCloseFile(handle);
 }
 
+std::string OlderDetailLine(const TagSalesDetail& line, bool serials)
+{
+    std::string older(reinterpret_cast<const char*>(&line), 152);
+    older.append(reinterpret_cast<const char*>(&line.SalesFraction), 2);
+    older += static_cast<char>(line.Data170);
+    older += static_cast<char>(serials ? 1 : 0);
+    older += static_cast<char>(line.reserved172);
+    return older;
+}
+
+void WriteOlderRegisterFiles(const std::string& folder)
+{
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (!name.starts_with("REG") || !name.ends_with(".db"))
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string lines((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        ASSERT_EQ(lines.size() % sizeof(TagSalesDetail), 0u) << name;
+        std::string older;
+        for (size_t at = 0; at < lines.size(); at += sizeof(TagSalesDetail)) {
+            TagSalesDetail line;
+            std::memcpy(&line, lines.data() + at, sizeof line);
+            older += OlderDetailLine(line, line.HasSerials == 'Y');
+        }
+        std::ofstream(e.path(), std::ios::binary | std::ios::trunc) << older;
+    }
+}
+
 void MakeOldRelease(const std::string& folder, int code)
 {
+    WriteOlderRegisterFiles(folder);
+    if (::testing::Test::HasFatalFailure())
+        return;
     for (const OldFile& f : kOldFiles) {
         if (code < f.firstCode || code > f.lastCode || !InStage(code, f.file))
             continue;
@@ -343,6 +378,14 @@ void MakeOldRelease(const std::string& folder, int code)
         PutText(interface, 28, 11, "1200");
         ReplaceSetting(handle, GENERAL_KEY_INTERFACE, interface);
     }
+    BtrCloseFile(handle);
+    StampRelease(folder, code);
+}
+
+void StampRelease(const std::string& folder, int code)
+{
+    uint16_t handle = 0;
+    ASSERT_EQ(OpenGeneral(folder, &handle), 0);
     // The release: "0ProgVersion   " before code 13, the stamp from 13 on.
     if (code <= 12) {
         std::vector<uint8_t> stamp(18, 0);

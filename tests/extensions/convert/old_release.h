@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bwps/files.h"
+#include "bwps/records/sales.h"
 
 namespace convtest {
 
@@ -18,8 +19,22 @@ namespace convtest {
 int OldLength(int code, bwps::FileNo file);
 
 // Writes the data set of `code` (10 to 15) over the current company in the
-// folder. The session's base folder gives the key definitions.
+// folder, its register detail files in older lines. The session's base
+// folder gives the key definitions.
 void MakeOldRelease(const std::string& folder, int code);
+
+// Marks the folder's data as of the release of `code` (10 to 15): its
+// version record, or from code 13 on its stamp.
+void StampRelease(const std::string& folder, int code);
+
+// A register detail line of this release in the older 157-byte layout: the
+// line up to its values, then its fraction, a byte, the serial flag (1:
+// serial numbers were sold on it) and a byte.
+std::string OlderDetailLine(const TagSalesDetail& line, bool serials);
+
+// Writes every register detail file of the folder (REGn.db) again in older
+// lines, each line's serial flag from the line.
+void WriteOlderRegisterFiles(const std::string& folder);
 
 // Replaces a data file by an empty one of the given record length with the
 // keys of the current layout that fit it; then inserts the records.

@@ -4,8 +4,9 @@
 //   BWPS_OLDER_COMPANY  the folder of a company of this release
 //   BWPS_OLDER_CODE     the data-version code to write it in (10 to 15)
 // Each file the release kept in another layout gets the company's records
-// cut to that release's record length; the settings records and the version
-// record are those of the release.
+// cut to that release's record length, its register detail files are
+// written in older lines; the settings records and the version record are
+// those of the release.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
