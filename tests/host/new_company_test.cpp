@@ -552,21 +552,37 @@ Outcome RunAsNobody(const std::string& program, const std::vector<std::string>& 
 
 // Installed so that a user may write the company's folder but not the base
 // folder: a company this user creates cannot go into the company list, and
-// the error names the base folder, not the company's, and says what to do.
+// a screen's window position cannot be kept; each error names the base
+// folder's file, not a file of the company's, and says what to do.
 TEST_F(NewCompanyTest, ABaseFolderTheUserMayNotWriteIsNamed)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "runs the program as another user, which needs root";
+    // the company opened once by whoever installed it
+    ASSERT_EQ(Bwpos({"--company", company_, "--user", "", "--password", "", "103"}).status, 0);
     ASSERT_EQ(std::system(("chmod -R a+rX " + bwpstest::ShellQuote(scratch_)).c_str()), 0);
     ASSERT_EQ(std::system(("chown -R 65534:65534 " + bwpstest::ShellQuote(company_)).c_str()), 0);
-    const Outcome o =
-        RunAsNobody(program_, {"create-company", company_ + "/second", "Second Store"});
-    EXPECT_NE(o.status, 0) << o.out;
-    EXPECT_TRUE(Has(o, "this user may not write the base folder " + program_ +
-                           "/RAZAVUR: make it writable for every user of bwpos"))
-        << o.out;
-    EXPECT_FALSE(Has(o, "Check the rights on the data folder")) << o.out;
-    EXPECT_FALSE(Has(o, "may not write the company folder")) << o.out;
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* file;  // in the base folder
+    } cases[] = {
+        {"a new company", {"create-company", company_ + "/second", "Second Store"}, "BPOSCID.DB"},
+        {"a screen's window position",
+         {"--company", company_, "--user", "", "--password", "", "113"},
+         "BPOSWPOS.DB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = RunAsNobody(program_, c.args);
+        EXPECT_NE(o.status, 0) << o.out;
+        EXPECT_TRUE(Has(o, "record-manager error 94 on " + program_ + "/RAZAVUR/" + c.file +
+                               " (this user may not write the base folder " + program_ +
+                               "/RAZAVUR: make it writable for every user of bwpos)"))
+            << o.out;
+        EXPECT_FALSE(Has(o, "Check the rights on the data folder")) << o.out;
+        EXPECT_FALSE(Has(o, "may not write the company folder")) << o.out;
+    }
 }
 
 // A folder's name as a status line of the restore shows it: its last
