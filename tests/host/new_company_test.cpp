@@ -189,7 +189,7 @@ TEST_F(NewCompanyTest, EveryFileComesBackByteForByteFromItsExport)
         return all;
     };
     const std::string csv = scratch_ + "/file.csv";
-    int compared = 0;
+    int compared = 0, emptied = 0;
     for (int file = 1; file <= 100; ++file) {
         const int kind = GetDataFileKind(file);
         if (kind != FOLDER_DATA && kind != FOLDER_SHARED)
@@ -197,12 +197,17 @@ TEST_F(NewCompanyTest, EveryFileComesBackByteForByteFromItsExport)
         SCOPED_TRACE(file);
         Outcome out = Bwpos({"export", "--company", company_, std::to_string(file), csv});
         if (out.status != 0) {
-            // an empty file, or one the data dictionary has no column of
-            EXPECT_TRUE(Has(out, "holds no record") || Has(out, "has no column of file"))
-                << out.out;
+            // a file the data dictionary has no column of
+            EXPECT_TRUE(Has(out, "has no column of file")) << out.out;
             continue;
         }
         const std::vector<std::string> before = records(file);
+        // a file without records is exported as an empty text, and done
+        if (before.empty()) {
+            EXPECT_TRUE(Has(out, "Exported 0 records of file " + std::to_string(file))) << out.out;
+            EXPECT_EQ(bwpstest::ReadFileText(csv), "");
+            ++emptied;
+        }
         out = Bwpos({"import", "--update", "--company", company_, std::to_string(file), csv});
         if (out.status == 2 && Has(out, "has no unique key"))
             continue;
@@ -211,6 +216,7 @@ TEST_F(NewCompanyTest, EveryFileComesBackByteForByteFromItsExport)
         ++compared;
     }
     EXPECT_GE(compared, 6);
+    EXPECT_GE(emptied, 1);
     for (const int file : {24, 75}) {
         const Outcome out = Bwpos({"export", "--company", company_, std::to_string(file), csv});
         EXPECT_NE(out.status, 0);
