@@ -693,6 +693,8 @@ std::string PrintJob(const Job& job, const std::string& printerName)
     std::string why = answer < 0 || said.rfind("lp", 0) == 0 ? said : "lp: " + said;
     if (said.empty())
         why = "lp ended with status " + std::to_string(answer);
+    while (!why.empty() && why.back() == '.')
+        why.pop_back();
     return "The printer queue \"" + queue + "\" did not take the report (" + why +
            "); it is kept in " + path + ".";
 }

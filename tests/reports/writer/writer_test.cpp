@@ -422,7 +422,7 @@ TEST_F(WriterTest, ASpoolQueueTakesThePdfOrItsRefusalSaysWhy)
         {"a queue that refuses it",
          "#!/bin/sh\ncat >/dev/null\necho 'lp: The printer or class does not exist.' >&2\n"
          "exit 1\n",
-         1, "(lp: The printer or class does not exist.)"},
+         1, "(lp: The printer or class does not exist); it is kept in "},
         {"no lp at all", nullptr, 1, "(lp could not be started: No such file or directory)"},
     };
     const std::string path = ::getenv("PATH") != nullptr ? ::getenv("PATH") : "";
