@@ -5,7 +5,8 @@
 # demo; a small program of another project built against the installed
 # headers and libraries, once with find_package(bwps) and once with
 # pkg-config, neither naming a C++ standard of its own, run on the demo
-# company; and every installed header compiled alone both ways.
+# company; and every installed header compiled alone with find_package, and
+# all of them with pkg-config's flags.
 #   install_test.sh BUILD-FOLDER OUTSIDE-PROGRAM.cpp LIBDIR VERSION
 set -euo pipefail
 build=$1 outside=$2 libdir=$3 version=$4
@@ -76,10 +77,10 @@ export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 # shellcheck disable=SC2046
 c++ -o "$work/with-pkg-config" "$outside" $(pkg-config --cflags --libs bwpsbase) \
   || fail "the outside program did not build with pkg-config"
-cflags=$(pkg-config --cflags bwpsbase)
-export cflags
-xargs -P3 -I{} sh -c 'printf "#include <%s>\n" "$1" | c++ $cflags -fsyntax-only -x c++ - 2>&1 || echo "header $1 does not compile alone"' _ {} \
-  <"$work/headers.txt" >"$work/headers.log"
-! grep -q "does not compile alone" "$work/headers.log" || { head -40 "$work/headers.log"; fail "an installed header does not compile alone with pkg-config"; }
+# every header with the flags pkg-config gives (each alone is built above)
+sed 's|.*|#include <&>|' "$work/headers.txt" >"$work/all_headers.cpp"
+# shellcheck disable=SC2046
+c++ $(pkg-config --cflags bwpsbase) -fsyntax-only "$work/all_headers.cpp" >"$work/headers.log" 2>&1 \
+  || { head -40 "$work/headers.log"; fail "the installed headers do not compile with pkg-config's flags"; }
 [ "$("$work/with-pkg-config" "$work/demo")" = "first tender: AMEX" ] || fail "the outside program (pkg-config) did not read the company"
 echo "install test: the installed package builds and runs an outside program; its $n headers compile alone"
