@@ -1,6 +1,7 @@
-// The office export: a report's rows, rules and pages handed cell by cell
-// to the office library (loaded by name from the program folder) in its
-// 2468-byte request block; and the mail merges of the second library.
+// The office export: a report's table (its rows of cells, without page
+// headings or rules), a sheet a page, handed cell by cell to the office
+// library (loaded by name from the program folder) in its 2468-byte request
+// block; and the mail merges of the second library.
 #include <dlfcn.h>
 
 #include <algorithm>
