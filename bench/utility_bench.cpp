@@ -164,7 +164,7 @@ int main(int argc, char** argv)
             std::fputs(tail.c_str(), stderr);
     }
     // What the verify found: its list's lines (one when all were found).
-    std::ifstream list(folder + "/versale.txt");
+    std::ifstream list(company + "/versale.txt");
     long lines = 0;
     std::string first;
     for (std::string line; std::getline(list, line); ++lines)

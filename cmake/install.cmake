@@ -78,12 +78,21 @@ foreach(pc bwpsbase recman)
 endforeach()
 
 # The manual page, with the release in its heading and the program folder
-# as this prefix and library folder make it (lib/x86_64-linux-gnu/bwpos
-# under /usr on Debian).
-if(IS_ABSOLUTE "${BWPS_INSTALL_PROGRAMDIR}")
-  set(BWPS_MAN_PROGRAMDIR "${BWPS_INSTALL_PROGRAMDIR}")
-else()
-  set(BWPS_MAN_PROGRAMDIR "${CMAKE_INSTALL_PREFIX}/${BWPS_INSTALL_PROGRAMDIR}")
-endif()
-configure_file(${CMAKE_SOURCE_DIR}/host/bwpos.1.in ${CMAKE_BINARY_DIR}/man/bwpos.1 @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/man/bwpos.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# under the prefix the install is made to (cmake --install --prefix
+# counts, DESTDIR does not show) in this library folder
+# (lib/x86_64-linux-gnu/bwpos under /usr on Debian). It is written when
+# the install runs, when that prefix is known.
+install(CODE "
+  if(IS_ABSOLUTE \"${BWPS_INSTALL_PROGRAMDIR}\")
+    set(BWPS_MAN_PROGRAMDIR \"${BWPS_INSTALL_PROGRAMDIR}\")
+  else()
+    set(BWPS_MAN_PROGRAMDIR \"\${CMAKE_INSTALL_PREFIX}/${BWPS_INSTALL_PROGRAMDIR}\")
+  endif()
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/host/bwpos.1.in\" \"${CMAKE_BINARY_DIR}/man/bwpos.1\" @ONLY)
+  if(IS_ABSOLUTE \"${CMAKE_INSTALL_MANDIR}\")
+    set(man \"${CMAKE_INSTALL_MANDIR}/man1\")
+  else()
+    set(man \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\")
+  endif()
+  file(INSTALL DESTINATION \"\${man}\" TYPE FILE FILES \"${CMAKE_BINARY_DIR}/man/bwpos.1\")")

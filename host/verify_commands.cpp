@@ -20,6 +20,29 @@ const char* const kVerifyUsage =
     "       bwpos verify-checks DIR           check and repair the online check\n"
     "                                         register\n";
 
+// The text of the last message the run showed, as its transcript keeps it
+// (message "TEXT" [buttons] -> answer); "" when it showed none.
+std::string LastMessage(const std::string& transcript)
+{
+    const size_t at = transcript.rfind("\nmessage \"");
+    const size_t from = at == std::string::npos
+                            ? (transcript.rfind("message \"", 0) == 0 ? 9 : std::string::npos)
+                            : at + 10;
+    std::string text;
+    for (size_t i = from; from != std::string::npos && i < transcript.size(); ++i) {
+        char ch = transcript[i];
+        if (ch == '"')
+            break;
+        if (ch == '\\' && i + 1 < transcript.size()) {
+            ch = transcript[++i];
+            if (ch == 'n' || ch == 'r' || ch == 't')
+                ch = ' ';
+        }
+        text += ch;
+    }
+    return text;
+}
+
 }  // namespace
 
 const char* VerificationUsage()
@@ -66,6 +89,8 @@ int RunVerification(int argc, char** argv)
             std::printf("  %s\n", line.c_str());
         }
     }
+    if (status == kExitNotDone)
+        return Fail("nothing was verified: " + LastMessage(Transcript()), kExitNotDone);
     if (status != 0)
         return Fail(std::string("the check of the online ") +
                         (ledger ? "general ledger" : "check register") +

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int kRunFailed = 32;
+// Nothing was verified: the store keeps no online ledger or register.
+constexpr int kNothingVerified = 33;
 constexpr int kStopIcon = 16;
 constexpr const char* kFeatureOff =
     "This feature will run only when the 'Update online general ledger' feature is enabled.";
@@ -64,6 +66,7 @@ std::FILE* CreateLog(const char* dataFolder, const char* name)
 struct RunTexts {
     const char* logName;
     const char* emptyLog;
+    const char* notInterfaced;  // why a store on its own has nothing to verify
 };
 
 // The steps both runs share. may(repair) tells whether the run may go on;
@@ -93,11 +96,15 @@ int RunVerification(const char* programFolder, const char* dataFolder, const Run
     const bool interfaced = BWPSIsInterfaced() != 0;
     StartRecordManagerSession();
     bool passed = true;
+    bool checked = false;
     {
         Repair repair;
-        if (!interfaced || !may(repair)) {
+        if (!interfaced) {
+            Tell(texts.notInterfaced, kStopIcon);
+        } else if (!may(repair)) {
             Tell(kFeatureOff, kStopIcon);
         } else {
+            checked = true;
             std::FILE* log = CreateLog(dataFolder, texts.logName);
             if (log != nullptr)
                 repair.SetFileHandle(log);
@@ -117,7 +124,8 @@ int RunVerification(const char* programFolder, const char* dataFolder, const Run
         }
     }
     BWPSStopSession();
-    return passed ? 0 : kRunFailed;
+    // A run that checked nothing says so: it is not a verification passed.
+    return !checked ? kNothingVerified : passed ? 0 : kRunFailed;
 }
 
 }  // namespace
@@ -128,7 +136,9 @@ BWPS_EXPORT int BWPSVerifyOnlineGenLedger(const char* programFolder, const char*
 {
     return RunVerification<CBaseGLExt>(
         programFolder, dataFolder,
-        {"ONLINEGL.LOG", "No invalid transactions were detected in the GL."},
+        {"ONLINEGL.LOG", "No invalid transactions were detected in the GL.",
+         "This store is not interfaced with an accounting company: it keeps no online general "
+         "ledger to verify."},
         [](CBaseGLExt& gl) {
             return ReadSystemRecord(0, nullptr) == 0 && gl.ReadSysIntf() && gl.IsPosOnLine();
         },
@@ -139,7 +149,9 @@ BWPS_EXPORT int BWPSVerifyOnlineCheckRegister(const char* programFolder, const c
 {
     return RunVerification<CBaseCheckRegExt>(
         programFolder, dataFolder,
-        {"ONLINECK.LOG", "No invalid source transactions were detected in the check register."},
+        {"ONLINECK.LOG", "No invalid source transactions were detected in the check register.",
+         "This store is not interfaced with an accounting company: it keeps no online check "
+         "register to verify."},
         [](CBaseCheckRegExt& reg) { return reg.IsPosOnLine(); },
         [](CBaseCheckRegExt& reg) { return reg.Verify(); });
 }

@@ -1,10 +1,17 @@
 // The text list writer: one plain text file of lines at a time, in UTF-8
-// as every text file the system writes.
+// as every text file the system writes. A list named without a folder
+// lies in the open company's folder, whatever folder the program was
+// started from.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <bwps/message_names.h>
 #include "bwps/messages.h"
+#include "bwps/session.h"
 #include "extensions/utilities/utilities.h"
 #include "extensions/utilities/utilities_testing.h"
 #include "text_encoding.h"
@@ -21,6 +28,24 @@ struct AuditFile {
 };
 
 AuditFile g_audit;
+
+// A bare name in the company's folder (the current folder when no company
+// is open); a name with a folder as given.
+std::string ListPath(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return name;
+    const SessionBlock* session = GetSessionPaths();
+    std::string folder =
+        session != nullptr
+            ? std::string(session->DataPath, strnlen(session->DataPath, sizeof session->DataPath))
+            : std::string();
+    if (folder.empty())
+        return name;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + name;
+}
 
 void CloseStream(bool removeEmpty)
 {
@@ -44,9 +69,13 @@ BWPS1_API int OpenAuditFile(const char* name)
     // A list left open by an earlier caller is finished first, so that its
     // stream is not lost.
     CloseStream(true);
-    const std::string path = name != nullptr && *name != '\0' ? name : kDefaultName;
-    std::FILE* stream = std::fopen(path.c_str(), "w+");
+    const std::string path = ListPath(name != nullptr && *name != '\0' ? name : kDefaultName);
+    // A link in the list's place is refused, never followed.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::FILE* stream = fd >= 0 ? ::fdopen(fd, "w+") : nullptr;
     if (stream == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
         ShowMessage(bwps::msg::kCannotCreate, 1);
         return 0;
     }

@@ -90,7 +90,8 @@ BWPS1_API int ViewTransactions(int fileNumber);
 // ---- Text list (one file at a time)
 
 // Creates (or empties) the named file, "CVTAUDIT.TXT" for null or "": 1;
-// 0 after showing message 565 when it cannot be made.
+// 0 after showing message 565 when it cannot be made (a link in its place
+// among them). A name without a folder lies in the company's folder.
 BWPS1_API int OpenAuditFile(const char* name);
 // Writes the text and a newline when a list is open.
 BWPS1_API void WriteAuditLine(const char* text);
@@ -148,7 +149,7 @@ BWPS1_API int VerifyAllFiles(UtilityRunContext* context, int32_t* interrupted);
 BWPS1_API int VerifyMarkerPairAsth(UtilityRunContext* context, int32_t* interrupted);
 BWPS1_API int VerifyMarkerPairGl(UtilityRunContext* context, int32_t* interrupted);
 // Document files: VERIFY_DONE, VERIFY_NOT_OPENED or VERIFY_DECLINED. The
-// lists "verlay.txt", "verquote.txt" and "versale.txt" go to the current
+// lists "verlay.txt", "verquote.txt" and "versale.txt" go to the company's
 // folder.
 BWPS1_API int VerifyLayaways(UtilityRunContext* context, int32_t* interrupted);
 BWPS1_API int VerifyQuotes(UtilityRunContext* context, int32_t* interrupted);

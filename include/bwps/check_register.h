@@ -207,7 +207,9 @@ private:
 
 // The on-line check-register verification run: a session of its own over
 // the data folder, the repair logged to "ONLINECK.LOG" there, then Verify.
-// 0, or 32 when the run failed or could not start (inside another session).
+// 0, 32 when the run failed or could not start (inside another session), 33
+// when nothing was verified (a store not interfaced, or its online register
+// off).
 extern "C" BWPS_EXPORT int BWPSVerifyOnlineCheckRegister(const char* programFolder,
                                                          const char* dataFolder);
 

@@ -314,8 +314,9 @@ private:
 };
 
 // The on-line ledger verification run: a session of its own over the data
-// folder, the repair logged to "ONLINEGL.LOG" there, then Verify. 0, or 32
-// when the run failed or could not start (inside another session).
+// folder, the repair logged to "ONLINEGL.LOG" there, then Verify. 0, 32
+// when the run failed or could not start (inside another session), 33 when
+// nothing was verified (a store not interfaced, or its online ledger off).
 extern "C" BWPS_EXPORT int BWPSVerifyOnlineGenLedger(const char* programFolder,
                                                      const char* dataFolder);
 

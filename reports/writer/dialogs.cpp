@@ -765,7 +765,7 @@ BWPS_EXPORT int EditDefaultPrinter(const char* baseFolder, char* printerName, co
             "Printer name:", "PDF folder:", "Spool queue:", "Default printer:", "Alignment test:"};
         for (int i = 0; i < 5; ++i)
             FxWindowText(&s.window, i + 1, 2, -1, labels[i], 0);
-        FxWindowText(&s.window, 7, 2, -1, "A relative folder is in the program folder.", 0);
+        FxWindowText(&s.window, 7, 2, -1, "A relative folder is in the company folder.", 0);
         FxWindowText(&s.window, 8, 2, -1, "PgDn and PgUp show the next and the previous printer.",
                      0);
         FxWindowText(&s.window, 9, 2, -1,

@@ -32,6 +32,7 @@ struct Engine {
     const char* (*lastOutput)() = nullptr;
     const char* (*lastError)() = nullptr;
     void (*dataFolder)(const char*) = nullptr;
+    void (*companyFolder)(const char*) = nullptr;
 };
 
 Engine& TheEngine()
@@ -84,6 +85,7 @@ Engine* Loaded()
     Find(e.library, "BrmRepLastOutput", e.lastOutput);
     Find(e.library, "BrmRepLastError", e.lastError);
     Find(e.library, "BrmRepSetDataFolder", e.dataFolder);
+    Find(e.library, "BrmRepSetCompanyFolder", e.companyFolder);
     if (e.entry == nullptr) {
         dlclose(e.library);
         e.library = nullptr;
@@ -181,6 +183,9 @@ BWPS_EXPORT int ReportEngineStart(TagRepInfo* report)
         return 0;
     if (e->dataFolder != nullptr)
         e->dataFolder(BaseFolder().c_str());
+    if (e->companyFolder != nullptr)
+        e->companyFolder(
+            Terminated(GetSessionPaths()->DataPath, sizeof GetSessionPaths()->DataPath).c_str());
     EnsureSetup(r);
     const auto& setup = *reinterpret_cast<const EngSetup*>(r.engineSetup);
     const bool wide = r.wide != 0;
@@ -283,25 +288,9 @@ BWPS_EXPORT int ReportEngineEnd(int engine)
 BWPS_EXPORT int ReportEngineWriteString(TagRepInfo* report, int column, int line, int align,
                                         const char* text, int width, const void* cellFormat)
 {
-    if (report == nullptr || report->engine < 0 || text == nullptr)
+    if (report == nullptr)
         return -1;
-    EngString b = Head<EngString>(ENG_CMD_STRING);
-    std::string t = text;
-    while (!t.empty() && t.back() == ' ')
-        t.pop_back();
-    if (t.size() > ENGINE_TEXT_MAX)
-        t.resize(ENGINE_TEXT_MAX);
-    b.column = static_cast<uint16_t>(std::max(0, column));
-    b.line = static_cast<uint16_t>(std::max(0, line));
-    b.align = static_cast<int8_t>(align >= 0 ? -2 : align);
-    b.font = static_cast<uint8_t>(CurrentFont(*report));
-    b.textLength = static_cast<uint16_t>(t.size());
-    b.width = static_cast<uint16_t>(std::max(0, width));
-    if (cellFormat != nullptr)
-        std::memcpy(b.cellFormat, cellFormat, sizeof b.cellFormat);
-    std::memcpy(b.text, t.data(), t.size());
-    b.head.length = static_cast<uint16_t>(offsetof(EngString, text) + t.size());
-    return Send(*report, &b);
+    return EngineWriteCell(*report, column, line, align, text, width, cellFormat, false);
 }
 
 BWPS_EXPORT int ReportWriteEngineText(int engine, int column, int line, const char* text,
@@ -532,8 +521,34 @@ BWPS_EXPORT int ReportSetCustomPaperSize(TagRepInfo* report, const char* layout,
 
 }  // extern "C"
 
-// Used by the dialogs: the saved setup and its update through the engine.
 namespace bwps::writer {
+
+int EngineWriteCell(TagRepInfo& r, int column, int line, int align, const char* text, int width,
+                    const void* cellFormat, bool number)
+{
+    if (r.engine < 0 || text == nullptr)
+        return -1;
+    EngString b = Head<EngString>(ENG_CMD_STRING);
+    std::string t = text;
+    while (!t.empty() && t.back() == ' ')
+        t.pop_back();
+    if (t.size() > ENGINE_TEXT_MAX)
+        t.resize(ENGINE_TEXT_MAX);
+    b.column = static_cast<uint16_t>(std::max(0, column));
+    b.line = static_cast<uint16_t>(std::max(0, line));
+    b.align = static_cast<int8_t>(align >= 0 ? -2 : align);
+    b.font = static_cast<uint8_t>(CurrentFont(r));
+    b.numberCell = number ? 1 : 0;
+    b.textLength = static_cast<uint16_t>(t.size());
+    b.width = static_cast<uint16_t>(std::max(0, width));
+    if (cellFormat != nullptr)
+        std::memcpy(b.cellFormat, cellFormat, sizeof b.cellFormat);
+    std::memcpy(b.text, t.data(), t.size());
+    b.head.length = static_cast<uint16_t>(offsetof(EngString, text) + t.size());
+    return Send(r, &b);
+}
+
+// Used by the dialogs: the saved setup and its update through the engine.
 int EngineSetupRead(const char* layout, void* setup)
 {
     Engine* e = Loaded();

@@ -1,6 +1,7 @@
-// The office export: a report's rows, rules and pages handed cell by cell
-// to the office library (loaded by name from the program folder) in its
-// 2468-byte request block; and the mail merges of the second library.
+// The office export: a report's table (its rows of cells, without page
+// headings or rules), a sheet a page, handed cell by cell to the office
+// library (loaded by name from the program folder) in its 2468-byte request
+// block; and the mail merges of the second library.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -34,6 +35,10 @@ struct Office {
     bool comStarted = false;
     int excelAnswer = -1;  // cached availability, -1 not asked
     int mergeAnswer = -1;
+    // The sheet's rows: each report line that puts a cell in it is the next
+    // row, so that the lines of headings and rules leave no empty rows.
+    uint32_t rowsUsed = 0;
+    int64_t lastLine = -1;
 
     Office() = default;
     Office(const Office&) = delete;
@@ -200,6 +205,8 @@ bool AddSheet(TagRepInfo& r)
         return false;
     if (Send(r, OFFICE_ADD_SHEET) == 0)
         return false;
+    TheOffice().rowsUsed = 0;
+    TheOffice().lastLine = -1;
     Request(r).sheet = static_cast<uint32_t>(count + 1);
     if (Send(r, OFFICE_SELECT_SHEET) == 0)
         return false;
@@ -252,6 +259,8 @@ bool SheetExportStart(TagRepInfo& r)
     q.cellFont = q.reportFont;
     SetText(q.workbook, Terminated(r.exportFile, sizeof r.exportFile));
     q.openWhenDone = r.openWhenDone;
+    TheOffice().rowsUsed = 0;
+    TheOffice().lastLine = -1;
     if (Send(r, OFFICE_OPEN) < 0) {
         FxTranscriptNote("office export: the workbook could not be started");
         return false;
@@ -259,21 +268,36 @@ bool SheetExportStart(TagRepInfo& r)
     return ReportSetSpreadsheetColumns(&r, nullptr, 1) != 0;
 }
 
+// The workbook holds the report's table: a text set on the page's centre
+// or edges (a title, a page number) and a rule drawn in characters are no
+// cells of it.
+bool TableCell(const TagRepColumn& c, const std::string& text)
+{
+    return c.column >= 0 && (text.empty() || text.find_first_not_of("-= ") != std::string::npos);
+}
+
 int SheetExportWriteRow(TagRepInfo& r, const TagRepColumn* columns, int newLines)
 {
     OfficeRequest& q = Request(r);
-    if (q.newSheetDue) {
-        AddSheet(r);
-        q.newSheetDue = 0;
-    }
     int answer = 1;
     for (const TagRepColumn* c = columns; c->type != REPORT_TYPE_END; ++c) {
         if (c->skip || c->value == nullptr)
             continue;
         const std::string text = bwps::text::TrimSpace(FormatColumn(*c, true));
+        if (!TableCell(*c, text))
+            continue;
+        if (q.newSheetDue) {
+            AddSheet(r);
+            q.newSheetDue = 0;
+        }
+        Office& o = TheOffice();
+        if (o.lastLine != static_cast<int64_t>(r.line)) {
+            o.lastLine = r.line;
+            ++o.rowsUsed;
+        }
         const int position = std::max(0, static_cast<int>(c->column));
         q.column = static_cast<uint32_t>(SheetColumn(r, c->column, position));
-        q.row = r.line + 1;
+        q.row = o.rowsUsed;
         q.option1 = q.option2 = 1;
         SetText(q.text, text);
         // a code of digits ("0000002002") stays text; only a number
@@ -298,29 +322,12 @@ int SheetExportWriteRow(TagRepInfo& r, const TagRepColumn* columns, int newLines
     return answer ? 0 : 1;
 }
 
-int SheetExportWriteRule(TagRepInfo& r, const TagRepColumn* columns, int newLines, int fill)
+// A rule is no cell of the table: the workbook leaves it out, as it leaves
+// out the lines drawn in characters.
+int SheetExportWriteRule(TagRepInfo& r, const TagRepColumn*, int newLines, int)
 {
-    OfficeRequest& q = Request(r);
-    q.ruleStyle = fill == '-' || fill == '=' ? 0x10 : 0x80;
-    q.ruleWeight = fill == '=' ? 6 : 1;
-    q.rulePosition = fill == '-' || fill == '=' ? 2 : 3;
-    int answer = 0;
-    for (const TagRepColumn* c = columns; c->type != REPORT_TYPE_END; ++c) {
-        if (c->skip)
-            continue;
-        int number = 0;
-        if (!ReportFindSpreadsheetColumn(&r, std::max(0, static_cast<int>(c->column)), &number)) {
-            answer = 1;
-            break;
-        }
-        q.column = static_cast<uint32_t>(number);
-        q.row = r.line + 1;
-        q.option1 = q.option2 = 0;
-        if (Send(r, OFFICE_RULE) == 0)
-            answer = 1;
-    }
     r.line += static_cast<uint32_t>(std::max(0, newLines));
-    return answer;
+    return 0;
 }
 
 int SheetExportEndPage(TagRepInfo& r)
@@ -554,6 +561,8 @@ BWPS_EXPORT void ResetOfficeAutomation(void)
     o.comStarted = false;
     o.excelAnswer = -1;
     o.mergeAnswer = -1;
+    o.rowsUsed = 0;
+    o.lastLine = -1;
 }
 
 }  // extern "C"

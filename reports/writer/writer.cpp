@@ -997,10 +997,10 @@ BWPS_EXPORT int ReportWriteColumnRow(TagRepInfo* report, const TagRepColumn* col
             } else if (c->type == REPORT_TYPE_FORMATTED) {
                 ReportEngineFormattedText(&r, at, static_cast<int>(r.line), align, text.c_str());
             } else if (IsNumberType(c->type)) {
-                ReportEngineWriteString(
-                    &r, at, static_cast<int>(r.line),
-                    c->column < 0 ? c->column : REPORT_ALIGN_RIGHT_CELL, text.c_str(),
-                    std::max<int>(c->width, static_cast<int>(text.size())), nullptr);
+                EngineWriteCell(r, at, static_cast<int>(r.line),
+                                c->column < 0 ? c->column : REPORT_ALIGN_RIGHT_CELL, text.c_str(),
+                                std::max<int>(c->width, static_cast<int>(text.size())), nullptr,
+                                true);
             } else {
                 ReportEngineWriteString(&r, at, static_cast<int>(r.line), align, text.c_str(),
                                         std::max<int>(c->width, static_cast<int>(text.size())),
@@ -1325,7 +1325,8 @@ BWPS_EXPORT int ReportWritePageHeading(TagRepInfo* report, int width)
     TagRepInfo& r = *report;
     if (r.outputMode != REPORT_MODE_TEXT && r.outputMode != REPORT_MODE_HTML)
         return 0;
-    if (r.destination == REPORT_TO_EXPORT && r.exportKind == 4)
+    // an export's workbook or file by type holds the table only
+    if ((r.destination == REPORT_TO_EXPORT && r.exportKind == 4) || OfficeActive(r))
         return 0;
     if (width > 0)
         r.width = static_cast<uint32_t>(width) * 2;
@@ -1582,8 +1583,10 @@ BWPS_EXPORT int ReportClose(TagRepInfo* report)
             FxTranscriptNote(ReportEngineLastError());
             // A PDF the printer did not take is kept; one that could not be
             // written means the report was not printed at all.
+            // The queue's own reason (what the spool command said) follows.
             if (ReportEngineLastOutput()[0] != '\0')
-                ShowMessage(bwps::msg::kPrinterDidNotTakeReport, MESSAGE_DEFAULT_CONTEXT);
+                ShowMessageWithLines(bwps::msg::kPrinterDidNotTakeReport, MESSAGE_DEFAULT_CONTEXT,
+                                     bwps::encoding::StoredShown(ReportEngineLastError()).c_str());
             else
                 ShowReportNotWritten(ReportEngineLastError());
         }

@@ -41,6 +41,12 @@ std::string FormatColumn(const TagRepColumn& c, bool editBlankZero);
 bool IsNumberType(int type);
 bool IsTextType(int type);
 
+// A text to the engine (command 129) as ReportEngineWriteString sends it;
+// `number` says it is the value of a number column, so that a workbook the
+// engine writes keeps it a number and every other text a text.
+int EngineWriteCell(TagRepInfo& r, int column, int line, int align, const char* text, int width,
+                    const void* cellFormat, bool number);
+
 // The setup block and the session's station.
 std::string StationId();
 void EnsureSetup(TagRepInfo& r);

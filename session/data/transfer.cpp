@@ -851,6 +851,31 @@ long long CountLines(std::FILE* file)
     return lines;
 }
 
+// Puts the text back at its first character: a UTF-8 byte-order mark
+// (what spreadsheets write before "CSV UTF-8") is passed over. False, with
+// the reason, for text in UTF-16, which import does not read.
+bool ToTextStart(std::FILE* file, std::string& why)
+{
+    std::rewind(file);
+    unsigned char head[3] = {};
+    const size_t n = std::fread(head, 1, sizeof head, file);
+    std::rewind(file);
+    if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+        std::fseek(file, 3, SEEK_SET);
+        return true;
+    }
+    // a UTF-16 byte-order mark, or a first character of one byte and a
+    // NUL, in either order
+    const bool utf16 =
+        n >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF) ||
+                   ((head[0] == 0) != (head[1] == 0)));
+    if (utf16) {
+        why = "the text is UTF-16; import reads UTF-8 (save it as \"CSV UTF-8\")";
+        return false;
+    }
+    return true;
+}
+
 bool UserBreak()
 {
     uint8_t work[32] = {};
@@ -1147,12 +1172,13 @@ int ExportDataFileToText(TransferContext* c)
     if (c->Progress == nullptr)
         writing.emplace("RSExportWriting", count);
 
+    // A file without records gives an empty text: an export of nothing is
+    // done, not failed.
     int status = data.Get(B_GET_FIRST, key, record.data(), length).status;
-    if (status != 0) {
-        if (status != B_END_OF_FILE)
-            ReportRecordManagerError(status, 1, B_GET_FIRST, c->FileNumber, 0);
-        ShowMessage(bwps::msg::kNothingToDo, MESSAGE_DEFAULT_CONTEXT);
-        SetError(c, std::string(GetDataFileName(c->FileNumber)) + " holds no record");
+    if (status != 0 && status != B_END_OF_FILE) {
+        ReportRecordManagerError(status, 1, B_GET_FIRST, c->FileNumber, 0);
+        SetError(c, std::string(GetDataFileName(c->FileNumber)) +
+                        ": a record cannot be read (status " + std::to_string(status) + ")");
         text.Close();
         if (!toOutput)
             fs::remove(work, ec);
@@ -1254,6 +1280,11 @@ int ImportDataFileFromText(TransferContext* c)
         ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
         return 0;
     }
+    if (!ToTextStart(text.get(), why)) {
+        SetError(c, NameOf(c) + ": " + why);
+        ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
+        return 0;
+    }
     c->TextFile = text.get();
     bwps::Table data;
     bwps::Status s = data.Open(static_cast<bwps::FileNo>(c->FileNumber), 1024);
@@ -1307,6 +1338,7 @@ int ImportDataFileFromText(TransferContext* c)
     // Without a window of the caller's, each pass shows its own count of
     // the lines (and a command line its progress).
     const long long total = c->Progress == nullptr ? CountLines(text.get()) : 0;
+    ToTextStart(text.get(), why);
     std::optional<bwps::CountProgress> passing;
     if (c->Progress == nullptr)
         passing.emplace("RSImportChecking", total);
@@ -1387,7 +1419,7 @@ int ImportDataFileFromText(TransferContext* c)
                         " comes again: the record already exists");
         return finish(false);
     }
-    std::rewind(text.get());
+    ToTextStart(text.get(), why);
     if (passing) {
         passing.reset();
         passing.emplace("RSImportWriting", total);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kReportFile = bwps::No(bwps::FileNo::General);  // the file has no number of its own
 constexpr int kStationIdChars = 14;
 constexpr int kKeyLength = 66;  // station id, window name, one byte
 
@@ -37,9 +37,16 @@ public:
 
 private:
     void BuildRecord(TagWindowPosition& record) const;
+    // A failure on the file, reported with its own path: it has no number
+    // of its own, and it lies in the base folder, not the company's.
+    void Report(int status, int operation) const
+    {
+        ShowRecordManagerError(status, 1, operation, path_.c_str(), 0);
+    }
 
     uint8_t data_[WINDOW_POSITION_DATA_SIZE] = {};
     bwps::Table file_;
+    std::string path_;
 };
 
 WinPositionStore* gStore = nullptr;
@@ -78,20 +85,21 @@ void WinPositionStore::BuildRecord(TagWindowPosition& record) const
 
 bool WinPositionStore::Open(const char* path)
 {
+    path_ = path;
     if (!FileExistsAt(path)) {
         unsigned char spec[FILE_SPEC_SIZE];
         unsigned char segments[3 * KEY_SEGMENT_SIZE];
         WindowPositionSpec(spec, segments);
         const bwps::Status created = bwps::CreateFile(bwps::FileNo::General, path, spec, segments);
         if (!created.Ok()) {
-            ReportRecordManagerError(created.status, 1, B_CREATE, kReportFile, 0);
+            Report(created.status, B_CREATE);
             return false;
         }
     }
     bwps::Table file;
     const bwps::Status opened = file.OpenPath(bwps::FileNo::General, path);
     if (!opened.Ok()) {
-        ReportRecordManagerError(opened.status, 1, B_OPEN, kReportFile, 0);
+        Report(opened.status, B_OPEN);
         return false;
     }
     file_ = std::move(file);
@@ -104,7 +112,7 @@ int WinPositionStore::Close()
         return 0;
     const int status = file_.Close().status;
     if (status != 0)
-        ReportRecordManagerError(status, 1, B_CLOSE, kReportFile, 0);
+        Report(status, B_CLOSE);
     return status;
 }
 
@@ -126,7 +134,7 @@ int WinPositionStore::LoadOrSave(int save)
         }
         if (status == B_KEY_NOT_FOUND)
             return 0;  // an unknown window keeps what the framework gave it
-        ReportRecordManagerError(status, 1, B_GET_EQUAL, kReportFile, 0);
+        Report(status, B_GET_EQUAL);
         return 0;
     }
 
@@ -139,7 +147,7 @@ int WinPositionStore::LoadOrSave(int save)
             status = file_.Update(record, &key).status;
     }
     if (status != 0) {
-        ReportRecordManagerError(status, 1, B_UPDATE, kReportFile, 0);
+        Report(status, B_UPDATE);
         return 0;
     }
     return 1;

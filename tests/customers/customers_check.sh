@@ -90,7 +90,8 @@ send Escape
 leave_program
 grep -q "Corner Cafe" "$work/demo/MAILMERGE/CUSTMERG.CSV" 2>/dev/null ||
     { echo "FAILED: the mail merge's data source does not hold C100"; fail=1; }
-pdf=$(ls "$prog"/prints/*.pdf 2>/dev/null | head -1)
+# the printer's PDF lies in the company's folder, after the demo's own
+pdf=$(ls -t "$work"/demo/prints/*.pdf 2>/dev/null | head -1)
 if command -v pdftotext >/dev/null 2>&1; then
     pdftotext -layout "${pdf:-none}" - 2>/dev/null | grep -q "GRAND TOTAL" ||
         { echo "FAILED: no printed purchase history in ${pdf:-prints/}"; fail=1; }

@@ -171,7 +171,8 @@ routexlsx|Export|File by type|route.xlsx|routes-xlsx|Export by type to .xlsx
 accented|Export|Workbook|open items é.xlsx|xlsx|Export as Workbook to a name typed with an accent
 TABLE
 print printer "field 1 Printer"
-check "PDF" pdf "$(ls "$prog"/prints/*.pdf 2>/dev/null | head -1)"
+# the printer's PDF lies in the company's folder
+check "PDF" pdf "$(ls "$shop"/prints/*.pdf 2>/dev/null | head -1)"
 customers preview "key F5
 key Alt+P
 field 1 Preview

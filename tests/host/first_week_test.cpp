@@ -550,7 +550,9 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
         "113");
     ASSERT_EQ(o.status, 0) << o.out;
     EXPECT_NE(o.out.find("The verification is done."), std::string::npos) << o.out;
-    EXPECT_EQ(bwpstest::ReadFileText(folder_.path() + "/versale.txt"),
+    // the list lies in the company's folder, not where bwpos was started
+    EXPECT_FALSE(fs::exists(folder_.path() + "/versale.txt"));
+    EXPECT_EQ(bwpstest::ReadFileText(company_ + "/versale.txt"),
               "     All Invoices Found OK. None deleted \n");
     EXPECT_EQ(SalesExport("sales-after.csv"), sales);
     EXPECT_EQ(Books(), posted);

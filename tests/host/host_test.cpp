@@ -989,9 +989,11 @@ TEST_F(HostTest, VerifyOnACopyOfTheDemoChangesNoSaleOrQuote)
         bwpstest::RunBwpos(program_, Headless(copy, {"--script", script, "113"}), lists);
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_TRUE(Has(o, "The verification is done.")) << o.out;
-    EXPECT_EQ(bwpstest::ReadFileText(lists + "/versale.txt"),
+    // the lists lie in the company's folder, not where bwpos was started
+    EXPECT_TRUE(fs::is_empty(lists));
+    EXPECT_EQ(bwpstest::ReadFileText(copy + "/versale.txt"),
               "     All Invoices Found OK. None deleted \n");
-    EXPECT_EQ(bwpstest::ReadFileText(lists + "/verquote.txt"),
+    EXPECT_EQ(bwpstest::ReadFileText(copy + "/verquote.txt"),
               "     All Quotes Found OK. None deleted \n");
     EXPECT_EQ(sales("after.csv"), salesBefore);
     EXPECT_EQ(files(), filesBefore);

@@ -189,7 +189,7 @@ TEST_F(NewCompanyTest, EveryFileComesBackByteForByteFromItsExport)
         return all;
     };
     const std::string csv = scratch_ + "/file.csv";
-    int compared = 0;
+    int compared = 0, emptied = 0;
     for (int file = 1; file <= 100; ++file) {
         const int kind = GetDataFileKind(file);
         if (kind != FOLDER_DATA && kind != FOLDER_SHARED)
@@ -197,12 +197,17 @@ TEST_F(NewCompanyTest, EveryFileComesBackByteForByteFromItsExport)
         SCOPED_TRACE(file);
         Outcome out = Bwpos({"export", "--company", company_, std::to_string(file), csv});
         if (out.status != 0) {
-            // an empty file, or one the data dictionary has no column of
-            EXPECT_TRUE(Has(out, "holds no record") || Has(out, "has no column of file"))
-                << out.out;
+            // a file the data dictionary has no column of
+            EXPECT_TRUE(Has(out, "has no column of file")) << out.out;
             continue;
         }
         const std::vector<std::string> before = records(file);
+        // a file without records is exported as an empty text, and done
+        if (before.empty()) {
+            EXPECT_TRUE(Has(out, "Exported 0 records of file " + std::to_string(file))) << out.out;
+            EXPECT_EQ(bwpstest::ReadFileText(csv), "");
+            ++emptied;
+        }
         out = Bwpos({"import", "--update", "--company", company_, std::to_string(file), csv});
         if (out.status == 2 && Has(out, "has no unique key"))
             continue;
@@ -211,6 +216,7 @@ TEST_F(NewCompanyTest, EveryFileComesBackByteForByteFromItsExport)
         ++compared;
     }
     EXPECT_GE(compared, 6);
+    EXPECT_GE(emptied, 1);
     for (const int file : {24, 75}) {
         const Outcome out = Bwpos({"export", "--company", company_, std::to_string(file), csv});
         EXPECT_NE(out.status, 0);
@@ -552,21 +558,37 @@ Outcome RunAsNobody(const std::string& program, const std::vector<std::string>& 
 
 // Installed so that a user may write the company's folder but not the base
 // folder: a company this user creates cannot go into the company list, and
-// the error names the base folder, not the company's, and says what to do.
+// a screen's window position cannot be kept; each error names the base
+// folder's file, not a file of the company's, and says what to do.
 TEST_F(NewCompanyTest, ABaseFolderTheUserMayNotWriteIsNamed)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "runs the program as another user, which needs root";
+    // the company opened once by whoever installed it
+    ASSERT_EQ(Bwpos({"--company", company_, "--user", "", "--password", "", "103"}).status, 0);
     ASSERT_EQ(std::system(("chmod -R a+rX " + bwpstest::ShellQuote(scratch_)).c_str()), 0);
     ASSERT_EQ(std::system(("chown -R 65534:65534 " + bwpstest::ShellQuote(company_)).c_str()), 0);
-    const Outcome o =
-        RunAsNobody(program_, {"create-company", company_ + "/second", "Second Store"});
-    EXPECT_NE(o.status, 0) << o.out;
-    EXPECT_TRUE(Has(o, "this user may not write the base folder " + program_ +
-                           "/RAZAVUR: make it writable for every user of bwpos"))
-        << o.out;
-    EXPECT_FALSE(Has(o, "Check the rights on the data folder")) << o.out;
-    EXPECT_FALSE(Has(o, "may not write the company folder")) << o.out;
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* file;  // in the base folder
+    } cases[] = {
+        {"a new company", {"create-company", company_ + "/second", "Second Store"}, "BPOSCID.DB"},
+        {"a screen's window position",
+         {"--company", company_, "--user", "", "--password", "", "113"},
+         "BPOSWPOS.DB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = RunAsNobody(program_, c.args);
+        EXPECT_NE(o.status, 0) << o.out;
+        EXPECT_TRUE(Has(o, "record-manager error 94 on " + program_ + "/RAZAVUR/" + c.file +
+                               " (this user may not write the base folder " + program_ +
+                               "/RAZAVUR: make it writable for every user of bwpos)"))
+            << o.out;
+        EXPECT_FALSE(Has(o, "Check the rights on the data folder")) << o.out;
+        EXPECT_FALSE(Has(o, "may not write the company folder")) << o.out;
+    }
 }
 
 // A folder's name as a status line of the restore shows it: its last

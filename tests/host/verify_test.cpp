@@ -186,15 +186,32 @@ TEST_F(VerifyCommandTest, VerifyGLRepairsTheLedgerAndLogsWhatItDid)
               "No invalid source transactions were detected in the check register.\r\n");
 }
 
-TEST_F(VerifyCommandTest, AStoreOnItsOwnIsToldThatTheFeatureIsOff)
+// A store that is not interfaced keeps no online ledger or register: the
+// run says so (not that an option is off) and exits 33, nothing verified.
+TEST_F(VerifyCommandTest, AStoreOnItsOwnIsToldThatNothingWasVerified)
 {
-    const Outcome o = Bwpos({"verify-gl", company_});
-    EXPECT_EQ(o.status, 0) << o.out;
-    EXPECT_TRUE(Has(o,
-                    "will run only when the 'Update online general ledger' feature is "
-                    "enabled"))
-        << o.out;
-    EXPECT_FALSE(fs::exists(Path("ONLINEGL.LOG")));
+    const struct {
+        const char* command;
+        const char* line;
+        const char* log;
+    } cases[] = {
+        {"verify-gl",
+         "bwpos: nothing was verified: This store is not interfaced with an accounting company: "
+         "it keeps no online general ledger to verify.",
+         "ONLINEGL.LOG"},
+        {"verify-checks",
+         "bwpos: nothing was verified: This store is not interfaced with an accounting company: "
+         "it keeps no online check register to verify.",
+         "ONLINECK.LOG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Outcome o = Bwpos({c.command, company_});
+        EXPECT_EQ(o.status, 33) << o.out;
+        EXPECT_TRUE(Has(o, std::string(c.line) + "\n")) << o.out;
+        EXPECT_FALSE(Has(o, "feature is enabled")) << o.out;
+        EXPECT_FALSE(fs::exists(Path(c.log)));
+    }
 }
 
 TEST_F(VerifyCommandTest, BadArgumentsAndFoldersAreRefused)

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The installed package as a packager and another project use it: the
-# build installed into a scratch prefix (nothing is built again), the
-# installed bwpos's --version and demo, and a small program of another
-# project built against the installed headers and libraries, once with
-# find_package(bwps) and once with pkg-config, run on the demo company.
+# build installed into a scratch prefix (nothing is built again) and, as a
+# package is staged, under DESTDIR; the installed bwpos's --version and
+# demo; a small program of another project built against the installed
+# headers and libraries, once with find_package(bwps) and once with
+# pkg-config, neither naming a C++ standard of its own, run on the demo
+# company; and every installed header compiled alone with find_package, and
+# all of them with pkg-config's flags.
 #   install_test.sh BUILD-FOLDER OUTSIDE-PROGRAM.cpp LIBDIR VERSION
 set -euo pipefail
 build=$1 outside=$2 libdir=$3 version=$4
@@ -23,9 +26,18 @@ for f in include/bwpos/bwps/table.h include/bwpos/bwps/message_names.h include/b
          share/man/man1/bwpos.1; do
   [ -e "$prefix/$f" ] || fail "$prefix/$f is not installed"
 done
-# the manual names the program folder as this build installs it
-grep -q "/$libdir/bwpos/" "$prefix/share/man/man1/bwpos.1" || fail "the manual does not name <prefix>/$libdir/bwpos"
-! grep -q "<prefix>" "$prefix/share/man/man1/bwpos.1" || fail "the manual names <prefix>"
+# the manual names the program folder under the prefix installed to, not
+# the one the build was configured with
+grep -q "^\.I $prefix/$libdir/bwpos/\$" "$prefix/share/man/man1/bwpos.1" || fail "the manual does not name $prefix/$libdir/bwpos"
+! grep -q "<prefix>\|/usr/local/" "$prefix/share/man/man1/bwpos.1" || fail "the manual names another prefix"
+# staged under DESTDIR, it names the prefix alone
+stage=$work/stage
+DESTDIR=$stage cmake --install "$build" --prefix /opt/bwpos-staged >"$work/stage.log" || { cat "$work/stage.log"; fail "the install under DESTDIR failed"; }
+staged=$stage/opt/bwpos-staged/share/man/man1/bwpos.1
+[ -e "$staged" ] || fail "$staged is not installed"
+grep -q "^\.I /opt/bwpos-staged/$libdir/bwpos/\$" "$staged" || fail "the staged manual does not name /opt/bwpos-staged/$libdir/bwpos"
+! grep -q "$stage" "$staged" || fail "the staged manual names DESTDIR"
+rm -rf "$stage"
 [ ! -e "$program/RAZAVUR/BPOSCID.DB" ] || fail "the build's company list was installed"
 [ ! -e "$prefix/include/bwpos/bwps/testing.h" ] || fail "the test resets were installed"
 
@@ -35,23 +47,40 @@ grep -q "Trial Balance" "$work/demo.log" || fail "the installed demo printed no 
 
 mkdir "$work/outside"
 cp "$outside" "$work/outside/main.cpp"
+# every installed header on its own, in a file of its own
+mkdir "$work/outside/headers"
+(cd "$prefix/include/bwpos" && find . -name '*.h' | sed 's|^\./||' | sort) >"$work/headers.txt"
+[ "$(wc -l <"$work/headers.txt")" -gt 100 ] || fail "too few headers were installed"
+n=0
+while read -r h; do
+  n=$((n + 1))
+  printf '#include <%s>\n' "$h" >"$work/outside/headers/h$n.cpp"
+done <"$work/headers.txt"
+# The project names no C++ standard: the package gives it.
 cat >"$work/outside/CMakeLists.txt" <<'PROJECT'
 cmake_minimum_required(VERSION 3.25)
 project(outside LANGUAGES CXX)
-set(CMAKE_CXX_STANDARD 20)
 find_package(bwps 1 REQUIRED)
 add_executable(outside main.cpp)
 target_link_libraries(outside PRIVATE bwps::bwpsbase bwps::recman)
+file(GLOB headers ${CMAKE_SOURCE_DIR}/headers/*.cpp)
+add_library(each_header_alone OBJECT ${headers})
+target_link_libraries(each_header_alone PRIVATE bwps::bwpsbase)
 PROJECT
 cmake -S "$work/outside" -B "$work/with-cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
   >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log"; fail "find_package(bwps) failed"; }
-cmake --build "$work/with-cmake" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the outside program did not build with find_package"; }
+cmake --build "$work/with-cmake" -j3 >"$work/build.log" 2>&1 || { grep -B2 -A8 "error" "$work/build.log" | head -60; fail "the outside program or a header alone did not build with find_package"; }
 [ "$("$work/with-cmake/outside" "$work/demo")" = "first tender: AMEX" ] || fail "the outside program (find_package) did not read the company"
 
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 [ "$(pkg-config --modversion bwpsbase)" = "$version" ] || fail "pkg-config does not know bwpsbase $version"
 # shellcheck disable=SC2046
-c++ -std=c++20 -o "$work/with-pkg-config" "$outside" $(pkg-config --cflags --libs bwpsbase) \
+c++ -o "$work/with-pkg-config" "$outside" $(pkg-config --cflags --libs bwpsbase) \
   || fail "the outside program did not build with pkg-config"
+# every header with the flags pkg-config gives (each alone is built above)
+sed 's|.*|#include <&>|' "$work/headers.txt" >"$work/all_headers.cpp"
+# shellcheck disable=SC2046
+c++ $(pkg-config --cflags bwpsbase) -fsyntax-only "$work/all_headers.cpp" >"$work/headers.log" 2>&1 \
+  || { head -40 "$work/headers.log"; fail "the installed headers do not compile with pkg-config's flags"; }
 [ "$("$work/with-pkg-config" "$work/demo")" = "first tender: AMEX" ] || fail "the outside program (pkg-config) did not read the company"
-echo "install test: the installed package builds and runs an outside program"
+echo "install test: the installed package builds and runs an outside program; its $n headers compile alone"

@@ -1,7 +1,7 @@
 #!/bin/bash
 # A lookup list printed as a clerk prints it, over the demo company: the
 # customer list of command 120 (F5), Alt+P. Headless, once to the printer
-# (a PDF in prints/, read back with pdftotext) and once to a workbook (read
+# (a PDF in the company's prints/, read back with pdftotext) and once to a workbook (read
 # back with openpyxl: the balance a number); in tmux at 80 x 24, previewed
 # and left again to the list.
 #   tests/lookups/lookup_print_check.sh <build>/bin
@@ -34,7 +34,8 @@ END
 grep -q "The report was written to .*prints/Customers-.*\.pdf" "$work/120.log" &&
     grep -q "The report was written to .*customers\.xlsx" "$work/120.log" ||
     { echo "FAILED: the person is not told where the list went"; cat "$work/120.log"; fail=1; }
-pdf=$(ls "$prog"/prints/Customers-*.pdf 2>/dev/null | head -1)
+# the printer's PDF lies in the company's folder
+pdf=$(ls "$work"/demo/prints/Customers-*.pdf 2>/dev/null | head -1)
 if command -v pdftotext >/dev/null 2>&1; then
     text=$(pdftotext -layout "${pdf:-none}" - 2>/dev/null)
     grep -q "Customers" <<<"$text" && grep -q "Customer .* Name .* Balance" <<<"$text" &&

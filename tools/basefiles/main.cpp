@@ -32,7 +32,7 @@ const char* const kUsage =
 }  // namespace
 
 // The report engine's printer table starts with one printer: "PDF files",
-// writing PDF files into prints/ of the program folder. A table that has
+// writing PDF files into prints/ of the company's folder. A table that has
 // printers already is left as it is.
 static void SeedPrinters(const std::string& baseFolder)
 {

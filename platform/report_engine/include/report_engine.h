@@ -152,7 +152,7 @@ typedef struct EngString { /* 129, 356 + text */
     uint16_t line;                               /* 6 */
     int8_t align;                                /* 8 */
     uint8_t font;                                /* 9 */
-    uint8_t zero;                                /* 10 */
+    uint8_t numberCell;                          /* 10: 1 a number column's value */
     uint16_t textLength;                         /* 11 */
     uint16_t width;                              /* 13 */
     uint8_t cellFormat[ENGINE_CELL_FORMAT_SIZE]; /* 15 */
@@ -362,6 +362,7 @@ typedef struct EngDecoded {
     uint32_t number; /* page, fixed lines, window, font base */
     char text[ENGINE_TEXT_MAX + 1];
     const uint8_t* cellFormat; /* into the block, or null */
+    int numberCell;            /* 129: 1 the text is a number column's value */
 } EngDecoded;
 
 /* 0 when the block is a known command of a plausible length, -1 else. */
@@ -390,7 +391,7 @@ ENGINE_API uint32_t BrmRepGetRGBColor(int code);
  * input). */
 typedef struct EngPrinter {
     char name[64];
-    char folder[260]; /* relative folders are in the program folder */
+    char folder[260]; /* relative folders are in the company folder */
     char queue[64];
     int32_t isDefault;
 } EngPrinter;
@@ -410,6 +411,9 @@ ENGINE_API const char* BrmRepLastError(void);
 /* The base folder that holds the engine's data file (printers, setups),
  * for the jobs that print. */
 ENGINE_API void BrmRepSetDataFolder(const char* baseFolder);
+/* The open company's folder, which holds the PDF files of a printer whose
+ * folder is relative (the program folder's when empty: no company open). */
+ENGINE_API void BrmRepSetCompanyFolder(const char* companyFolder);
 
 #ifdef __cplusplus
 }

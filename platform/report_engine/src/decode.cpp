@@ -116,6 +116,7 @@ extern "C" ENGINE_API int EngDecode(const void* block, int size, EngDecoded* out
             out->font = b->font;
             out->width = b->width;
             out->cellFormat = b->cellFormat;
+            out->numberCell = b->numberCell == 1 ? 1 : 0;
             TextInto(out, b->text, b->textLength,
                      size - static_cast<int>(offsetof(EngString, text)));
             return 0;

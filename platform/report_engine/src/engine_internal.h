@@ -36,6 +36,7 @@ struct Item {
     int font = 16;
     char fill = '-';
     bool heading = false;  // written inside a block: a page heading
+    bool number = false;   // the value of a number column of the report
     std::string text;      // Windows-1252, no control bytes
 };
 
@@ -92,6 +93,7 @@ int RunPreview(const Job& job);
 
 std::string Utf8(const std::string& ansi);
 std::string DataFolder();
+std::string CompanyFolder();
 void SetLastOutput(const std::string& path);
 void SetLastError(const std::string& text);
 

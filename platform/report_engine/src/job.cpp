@@ -21,7 +21,7 @@ std::map<int, std::unique_ptr<Job>>& Jobs()
     return jobs;
 }
 
-std::string g_lastOutput, g_lastError, g_dataFolder;
+std::string g_lastOutput, g_lastError, g_dataFolder, g_companyFolder;
 
 std::string Field(const char* text, size_t size)
 {
@@ -194,6 +194,7 @@ int Command(Job& job, void* request)
             it.font = d.code == ENG_CMD_TEXT_BOX ? job.font
                                                  : (d.font < ENGINE_FONT_COUNT ? d.font : job.font);
             it.text = Clean(d.text);
+            it.number = d.code == ENG_CMD_STRING && d.numberCell == 1;
             AddItem(job, it);
             return 0;
         }
@@ -384,6 +385,10 @@ std::string DataFolder()
 {
     return g_dataFolder;
 }
+std::string CompanyFolder()
+{
+    return g_companyFolder;
+}
 std::string FileStamp()
 {
     return Stamp();
@@ -452,6 +457,10 @@ ENGINE_API const char* BrmRepLastError(void)
 ENGINE_API void BrmRepSetDataFolder(const char* baseFolder)
 {
     g_dataFolder = baseFolder != nullptr ? baseFolder : "";
+}
+ENGINE_API void BrmRepSetCompanyFolder(const char* companyFolder)
+{
+    g_companyFolder = companyFolder != nullptr ? companyFolder : "";
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // grid text of each page (what the preview shows), PDF through cairo, HTML,
 // CSV and .xlsx; printing to a folder or a spool queue.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -407,8 +408,14 @@ namespace {
 // whose spans overlap, down the whole job, share a column, so that a
 // heading stands over its values. A page that begins with the first page's
 // heading row does not repeat it.
+struct Cell {
+    std::string text;
+    bool number = false;  // a number column's value (every text of the cell)
+    bool operator==(const Cell&) const = default;
+};
+
 struct Cells {
-    std::vector<std::vector<std::string>> rows;  // by column
+    std::vector<std::vector<Cell>> rows;  // by column
     size_t columns = 0;
 };
 
@@ -434,7 +441,7 @@ Span SpanOf(const Job& job, const Item& it, const std::string& text)
     return {start, start + std::max(1, static_cast<int>(it.text.size()))};
 }
 
-bool HoldsNumber(const std::vector<std::string>& row);
+bool HoldsNumber(const std::vector<Cell>& row);
 
 // A cell's text: the item's text without the blanks around it or the NULs
 // after it.
@@ -454,6 +461,7 @@ Cells Collect(const Job& job)
         int row;
         Span span;
         std::string text;
+        bool number;
     };
     std::vector<Placed> placed;
     for (size_t p = 0; p < job.pages.size(); ++p)
@@ -463,7 +471,7 @@ Cells Collect(const Job& job)
             const std::string text = CellText(it.text);
             if (text.empty() || RuleText(text))
                 continue;
-            placed.push_back({p, it.row, SpanOf(job, it, it.text), text});
+            placed.push_back({p, it.row, SpanOf(job, it, it.text), text, it.number});
         }
     // the columns: spans that overlap, merged
     std::vector<Span> spans;
@@ -485,15 +493,16 @@ Cells Collect(const Job& job)
         return c;
     };
     // the rows, page by page, in order
-    std::map<std::pair<size_t, int>, std::vector<std::string>> rows;
+    std::map<std::pair<size_t, int>, std::vector<Cell>> rows;
     std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
         return std::tie(a.page, a.row, a.span.start) < std::tie(b.page, b.row, b.span.start);
     });
     for (const Placed& c : placed) {
-        std::vector<std::string>& row = rows[{c.page, c.row}];
+        std::vector<Cell>& row = rows[{c.page, c.row}];
         row.resize(columns.size());
-        std::string& cell = row[columnOf(c.span)];
-        cell += (cell.empty() ? "" : " ") + c.text;
+        Cell& cell = row[columnOf(c.span)];
+        cell.number = (cell.text.empty() || cell.number) && c.number;
+        cell.text += (cell.text.empty() ? "" : " ") + c.text;
     }
     Cells cells;
     cells.columns = columns.size();
@@ -513,11 +522,9 @@ Cells Collect(const Job& job)
     return cells;
 }
 
-bool HoldsNumber(const std::vector<std::string>& row)
+bool HoldsNumber(const std::vector<Cell>& row)
 {
-    double value = 0;
-    return std::any_of(row.begin(), row.end(),
-                       [&](const std::string& cell) { return Numeric(cell, value); });
+    return std::any_of(row.begin(), row.end(), [](const Cell& cell) { return cell.number; });
 }
 
 }  // namespace
@@ -531,8 +538,8 @@ std::string WriteCsv(const Job& job, const std::string& path)
     std::ofstream out(aside, std::ios::binary | std::ios::trunc);
     for (const auto& row : cells.rows) {
         bwps::csv::Row line;
-        for (const std::string& cell : row)
-            line.Value(cell);
+        for (const Cell& cell : row)
+            line.Value(cell.text);
         out << line.Utf8();
     }
     out.flush();
@@ -548,13 +555,15 @@ std::string WriteXlsx(const Job& job, const std::string& path)
         return "The file " + path + " cannot be written: " + std::strerror(errno) + ".";
     const Cells cells = Collect(job);
     int row = 0;
+    // A cell is a number only when the report's column is one: a code of
+    // digits or a name like "100" stays the text it is.
     for (const auto& r : cells.rows) {
         for (size_t column = 0; column < r.size(); ++column) {
-            const std::string& text = r[column];
+            const std::string& text = r[column].text;
             if (text.empty())
                 continue;
             double value = 0;
-            if (Numeric(text, value)) {
+            if (r[column].number && Numeric(text, value)) {
                 bwxlsx::CellStyle shown;
                 shown.decimals = bwxlsx::DecimalsShown(text);
                 book.Number(row, static_cast<int>(column), value, shown);
@@ -566,6 +575,71 @@ std::string WriteXlsx(const Job& job, const std::string& path)
     }
     book.FitWidths();
     return book.Close() ? "" : "The file " + path + " could not be written.";
+}
+
+// Runs "lp -d QUEUE" with the file on its input: 0 when it took it, its
+// exit status (or -1 when it could not be started) otherwise, with what it
+// wrote on its error output (or why it did not start) in `said`, on one
+// line.
+int Spool(const std::string& queue, const std::string& path, std::string& said)
+{
+    said.clear();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int errors[2] = {-1, -1};
+    if (::pipe2(errors, O_CLOEXEC) != 0) {
+        said = std::string("lp could not be started: ") + std::strerror(errno);
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    posix_spawn_file_actions_addopen(&actions, 0, path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+    std::string q = queue;
+    char lp[] = "lp", d[] = "-d";
+    char* argv[] = {lp, d, q.data(), nullptr};
+    pid_t child = -1;
+    const int started = ::posix_spawnp(&child, "lp", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(errors[1]);
+    if (started != 0) {
+        ::close(errors[0]);
+        said = std::string("lp could not be started: ") + std::strerror(started);
+        return -1;
+    }
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(errors[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (said.size() < 1024)
+            said.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(errors[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // one line: the lines joined, control characters left out
+    std::string line;
+    for (char c : said) {
+        if (c == '\n' || c == '\r' || c == '\t')
+            c = ' ';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            continue;
+        if (c == ' ' && (line.empty() || line.back() == ' '))
+            continue;
+        line += c;
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    said = line;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (said.empty())
+        said = "lp ended by signal " + std::to_string(WTERMSIG(status));
+    return -1;
 }
 
 std::string PrintJob(const Job& job, const std::string& printerName)
@@ -581,9 +655,11 @@ std::string PrintJob(const Job& job, const std::string& printerName)
     }
     if (!found)
         return "The printer \"" + printerName + "\" is not in the printer table.";
-    std::string program = job.programFolder;
-    if (!program.empty() && program.back() != '/')
-        program += '/';
+    // A relative folder lies in the company's folder: the program folder
+    // may be read-only, and each company keeps its own prints.
+    std::string home = CompanyFolder().empty() ? job.programFolder : CompanyFolder();
+    if (!home.empty() && home.back() != '/')
+        home += '/';
     std::string title;
     for (char c : job.title.empty() ? std::string("Report") : job.title)
         title += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -593,7 +669,7 @@ std::string PrintJob(const Job& job, const std::string& printerName)
     if (folder.empty())
         folder = "prints/";
     if (folder.front() != '/')
-        folder = program + folder;
+        folder = home + folder;
     if (folder.back() != '/')
         folder += '/';
     std::error_code ec;
@@ -608,28 +684,19 @@ std::string PrintJob(const Job& job, const std::string& printerName)
     if (queue.empty())
         return "";
     // The spool command takes the PDF on its input; the PDF stays in the
-    // folder whatever the command answers.
-    const int input = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input < 0)
-        return "The PDF " + path + " could not be read for the printer.";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(input, 0);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        ::execlp("lp", "lp", "-d", queue.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(input);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return "The printer queue \"" + queue + "\" did not take the report; it is kept in " +
-               path + ".";
-    return "";
+    // folder whatever the command answers, and what it says on its error
+    // output is the reason given when it refuses.
+    std::string said;
+    const int answer = Spool(queue, path, said);
+    if (answer == 0)
+        return "";
+    std::string why = answer < 0 || said.rfind("lp", 0) == 0 ? said : "lp: " + said;
+    if (said.empty())
+        why = "lp ended with status " + std::to_string(answer);
+    while (!why.empty() && why.back() == '.')
+        why.pop_back();
+    return "The printer queue \"" + queue + "\" did not take the report (" + why +
+           "); it is kept in " + path + ".";
 }
 
 }  // namespace duzo

@@ -26,9 +26,12 @@ void UtilitiesTest::SetUp()
     data_ = scratch_.path() + "/company";
     bwpstest::UseNewCompany(program_, data_);
     ASSERT_EQ(bwpstest::NewDataFiles(data_), 0);
-    // The lists of the verification go to the current folder.
+    // The program runs from a folder of its own: a list written by a bare
+    // name would land there, not in the company's folder.
     savedFolder_ = fs::current_path().string();
-    fs::current_path(data_);
+    startedIn_ = scratch_.path() + "/started-in";
+    fs::create_directories(startedIn_);
+    fs::current_path(startedIn_);
 }
 
 void UtilitiesTest::TearDown()

@@ -33,6 +33,7 @@ protected:
     std::string program_;
     std::string data_;
     std::string savedFolder_;
+    std::string startedIn_;  // the current folder while a test runs
     UtilityRunContext context_{nullptr};
     int32_t interrupted_ = 0;
 };

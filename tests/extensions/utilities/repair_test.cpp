@@ -537,15 +537,17 @@ TEST_F(RepairTest, QuietRunsNeverReadTheKey)
 TEST_F(RepairTest, OpenAndCloseWithoutALineLeavesNoListAndTheDefaultNameIsUsed)
 {
     ASSERT_EQ(OpenAuditFile(nullptr), 1);
-    EXPECT_TRUE(fs::exists("CVTAUDIT.TXT"));
+    EXPECT_TRUE(fs::exists(data_ + "/CVTAUDIT.TXT"));
     CloseAuditFile();
-    EXPECT_FALSE(fs::exists("CVTAUDIT.TXT"));
+    EXPECT_FALSE(fs::exists(data_ + "/CVTAUDIT.TXT"));
 
+    // a bare name lies in the company's folder
     ASSERT_EQ(OpenAuditFile("list.txt"), 1);
     WriteAuditLine("one");
     WriteAuditLine("Caf\xE9 two");  // stored text, written as UTF-8
     CloseAuditFile();
-    std::ifstream in("list.txt");
+    EXPECT_FALSE(fs::exists("list.txt"));
+    std::ifstream in(data_ + "/list.txt");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "one\nCaf\xC3\xA9 two\n");
 

@@ -27,14 +27,16 @@ using bwps::No;
 namespace utiltest {
 namespace {
 
-std::string ReadText(const char* name)
+std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(name);
+    std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 class VerifyTest : public UtilitiesTest {
 protected:
+    // A list of the verification, read from the company's folder.
+    std::string ReadText(const char* name) const { return ReadFile(data_ + "/" + name); }
     void Layaway(const char* number, double total)
     {
         LayawayRecord h{};
@@ -140,7 +142,26 @@ TEST_F(VerifyTest, ARunWithoutRemovalsWritesOnlyTheAllFoundLine)
         Script("answer Continue\n");
         EXPECT_EQ(c.verify(&context_, &interrupted_), VERIFY_DONE);
         EXPECT_EQ(ReadText(c.list), c.line);
+        // in the company's folder, not where the program was started
+        EXPECT_FALSE(fs::exists(startedIn_ + "/" + c.list));
     }
+}
+
+// A link left in a list's place is not followed: the file it leads to stays
+// as it was, and the lines go to the message log only.
+TEST_F(VerifyTest, ALinkInTheListsPlaceIsNotFollowed)
+{
+    const std::string outside = scratch_.path() + "/outside.txt";
+    std::ofstream(outside) << "kept";
+    fs::create_symlink(outside, data_ + "/verlay.txt");
+    Layaway("L2", 50.0);
+    Script("answer Continue\nkey Enter\n");
+    EXPECT_EQ(VerifyLayaways(&context_, &interrupted_), VERIFY_DONE);
+    EXPECT_TRUE(Numbers(FileNo::LayawayHeader).empty());
+    EXPECT_EQ(ReadFile(outside), "kept");
+    EXPECT_TRUE(fs::is_symlink(data_ + "/verlay.txt"));
+    EXPECT_NE(std::string(FxTranscript()).find("list file cannot be created"), std::string::npos)
+        << FxTranscript();
 }
 
 TEST_F(VerifyTest, ADeclinedQuestionLeavesEveryFileAndWritesNoList)
@@ -149,7 +170,7 @@ TEST_F(VerifyTest, ADeclinedQuestionLeavesEveryFileAndWritesNoList)
     Script("answer Cancel\n");
     EXPECT_EQ(VerifyLayaways(&context_, &interrupted_), VERIFY_DECLINED);
     EXPECT_EQ(Numbers(FileNo::LayawayHeader).size(), 1u);
-    EXPECT_FALSE(fs::exists("verlay.txt"));
+    EXPECT_FALSE(fs::exists(data_ + "/verlay.txt"));
 }
 
 TEST_F(VerifyTest, UnsoundInvoiceStaysAsAVoidAndIsListed)

@@ -416,7 +416,6 @@ TEST_F(DataCommandsTest, ErrorsAUserCanMake)
         {{"export", "--company", company_, "333", "x.csv"}, 2, "FILE-NUMBER"},
         {{"export", "--company", scratch_ + "/none", "33", "x.csv"}, 4, "does not exist"},
         {{"export", "--company", company_, "14", scratch_ + "/c.csv"}, 2, "no column"},
-        {{"export", "--company", company_, "27", scratch_ + "/t.csv"}, 1, "holds no record"},
         {{"import", "--company", company_, "33", scratch_ + "/missing.csv"}, 1, "cannot be opened"},
         {{"files", "--company", company_, "--update"}, 2, "unknown option"},
         // a path or column list the transfer could only cut would name

@@ -674,13 +674,14 @@ TEST_F(VerificationRunTest, ALogThatCannotBeCreatedIsReportedAndTheRunGoesOn)
     EXPECT_EQ(LiveTransactions(), 0) << "the repair ran without its log";
 }
 
+// Nothing verified is not a verification passed: 33, never 0.
 TEST_F(VerificationRunTest, AStoreWithTheOptionOffIsToldAndWritesNoLog)
 {
     SetApplied('N', 'N');
-    EXPECT_EQ(BWPSVerifyOnlineGenLedger(program_.c_str(), data_.c_str()), 0);
+    EXPECT_EQ(BWPSVerifyOnlineGenLedger(program_.c_str(), data_.c_str()), 33);
     EXPECT_TRUE(TranscriptHas("will run only when")) << FxTranscript();
     EXPECT_FALSE(fs::exists(GLLog()));
-    EXPECT_EQ(BWPSVerifyOnlineCheckRegister(program_.c_str(), data_.c_str()), 0);
+    EXPECT_EQ(BWPSVerifyOnlineCheckRegister(program_.c_str(), data_.c_str()), 33);
     EXPECT_FALSE(fs::exists(CKLog()));
 }
 

@@ -207,7 +207,7 @@ TEST_F(CustomFormatTest, ThePrinterTestComesBeforeTheFormatAndCanAbandonIt)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(program_ / "prints");
+        fs::remove_all(data_ / "prints");
         const std::string file = "format" + std::to_string(++n) + ".txt";
         FxTranscriptClear();
         ASSERT_EQ(
@@ -223,8 +223,8 @@ TEST_F(CustomFormatTest, ThePrinterTestComesBeforeTheFormatAndCanAbandonIt)
         EXPECT_EQ(text.find("Thank you for your visit") != std::string::npos, c.formPrinted)
             << Transcript() << text;
         std::string pages;
-        if (fs::exists(program_ / "prints"))
-            for (const auto& entry : fs::directory_iterator(program_ / "prints"))
+        if (fs::exists(data_ / "prints"))
+            for (const auto& entry : fs::directory_iterator(data_ / "prints"))
                 pages += Shell("pdftotext -layout " + entry.path().string() + " -");
         std::vector<char> letters;
         for (std::string line : Lines(pages)) {
@@ -399,7 +399,7 @@ std::string AlignmentPrint(const fs::path& format, int across, int width, const 
 
 TEST_F(CustomFormatTest, LabelAlignmentPrintsEachLabelAtItsColumn)
 {
-    const std::string text = AlignmentPrint(base_ / "CVLABEL.FMT", 2, 20, program_ / "prints");
+    const std::string text = AlignmentPrint(base_ / "CVLABEL.FMT", 2, 20, data_ / "prints");
     // Two labels a row, each its first two lines of X cut to 20 characters.
     size_t rows = 0;
     for (const std::string& line : Lines(text)) {
@@ -420,7 +420,7 @@ TEST_F(CustomFormatTest, LabelFormatsKeepTheirAccentedLetters)
     const fs::path format = base_ / "ACCENTS.FMT";
     std::ofstream(format, std::ios::binary)
         << "Caf\xC3\xA9 M\xC3\xBCller {CV_ZIP}\nZo\xC3\xAB, \"the\" \xC5\x92uvre \xE2\x82\xAC\n";
-    const std::string text = AlignmentPrint(format, 1, 40, program_ / "prints");
+    const std::string text = AlignmentPrint(format, 1, 40, data_ / "prints");
     EXPECT_NE(text.find("Caf\xC3\xA9 M\xC3\xBCller XXXXXXXX"), std::string::npos) << text;
     EXPECT_NE(text.find("Zo\xC3\xAB, \"the\" \xC5\x92uvre \xE2\x82\xAC"), std::string::npos)
         << text;

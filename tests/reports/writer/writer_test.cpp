@@ -385,7 +385,7 @@ TEST_F(WriterTest, PreviewShowsWhatThePdfPrints)
               std::string::npos);
 }
 
-TEST_F(WriterTest, PrinterFolderGetsOnePdfPerJobAndAFailingQueueKeepsIt)
+TEST_F(WriterTest, PrinterFolderGetsOnePdfPerJobInTheCompanyFolder)
 {
     for (int job = 0; job < 2; ++job) {
         TagRepInfo r = Silent(REPORT_TO_PRINTER);
@@ -393,26 +393,80 @@ TEST_F(WriterTest, PrinterFolderGetsOnePdfPerJobAndAFailingQueueKeepsIt)
         WriteSmallReport(r);
         ASSERT_EQ(ReportClose(&r), 0) << ReportEngineLastError();
     }
+    // the default printer's relative folder lies in the company's folder
     int pdfs = 0;
-    for (const auto& entry : fs::directory_iterator(program_ / "prints"))
+    for (const auto& entry : fs::directory_iterator(data_ / "prints"))
         pdfs += entry.path().extension() == ".pdf" ? 1 : 0;
     EXPECT_EQ(pdfs, 2);
+    EXPECT_FALSE(fs::exists(program_ / "prints"));
+}
 
-    EngPrinter queue{};
-    std::snprintf(queue.name, sizeof queue.name, "Office laser");
-    std::snprintf(queue.folder, sizeof queue.folder, "%s", (data_ / "spool").c_str());
-    std::snprintf(queue.queue, sizeof queue.queue, "no-such-queue");
-    queue.isDefault = 1;
-    ASSERT_EQ(BrmRepPutPrinter(Folder(base_).c_str(), &queue), 0);
-    TagRepInfo r = Silent(REPORT_TO_PRINTER);
-    ASSERT_EQ(ReportOpen(&r, "Stock list"), 1);
-    WriteSmallReport(r);
-    FxTranscriptClear();
-    EXPECT_EQ(ReportClose(&r), 1);
-    EXPECT_NE(Transcript().find("did not take the report"), std::string::npos) << Transcript();
-    const std::string kept = ReportEngineLastOutput();
-    ASSERT_FALSE(kept.empty());
-    EXPECT_TRUE(fs::exists(kept)) << kept;
+// A spool queue gets the PDF on the input of "lp -d QUEUE" (here a stand-in
+// lp first on the path); the PDF stays in the printer's folder whatever lp
+// answers, and a refusal shows what lp said, not a pointer to a log.
+TEST_F(WriterTest, ASpoolQueueTakesThePdfOrItsRefusalSaysWhy)
+{
+    const fs::path bin = data_ / "bin";
+    fs::create_directories(bin);
+    const fs::path spooled = data_ / "spooled.pdf";
+    struct Case {
+        const char* name;
+        const char* lp;  // the stand-in's script; null: no lp on the path
+        int result;
+        const char* shown;
+    } cases[] = {
+        {"a queue that takes it",
+         "#!/bin/sh\n[ \"$1 $2\" = \"-d office\" ] || exit 9\ncat > \"$SPOOLED\"\n"
+         "echo 'request id is office-7 (1 file(s))'\n",
+         0, nullptr},
+        {"a queue that refuses it",
+         "#!/bin/sh\ncat >/dev/null\necho 'lp: The printer or class does not exist.' >&2\n"
+         "exit 1\n",
+         1, "(lp: The printer or class does not exist); it is kept in "},
+        {"no lp at all", nullptr, 1, "(lp could not be started: No such file or directory)"},
+    };
+    const std::string path = ::getenv("PATH") != nullptr ? ::getenv("PATH") : "";
+    ::setenv("SPOOLED", spooled.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(bin / "lp");
+        fs::remove(spooled);
+        if (c.lp != nullptr) {
+            std::ofstream(bin / "lp") << c.lp;
+            fs::permissions(bin / "lp", fs::perms::owner_all);
+        }
+        // without lp, the path holds the stand-in's folder alone
+        ::setenv("PATH", c.lp != nullptr ? (bin.string() + ":" + path).c_str() : bin.c_str(), 1);
+        EngPrinter queue{};
+        std::snprintf(queue.name, sizeof queue.name, "Office laser");
+        std::snprintf(queue.folder, sizeof queue.folder, "%s", (data_ / "spool").c_str());
+        std::snprintf(queue.queue, sizeof queue.queue, "office");
+        queue.isDefault = 1;
+        ASSERT_EQ(BrmRepPutPrinter(Folder(base_).c_str(), &queue), 0);
+        TagRepInfo r = Silent(REPORT_TO_PRINTER);
+        ASSERT_EQ(ReportOpen(&r, "Stock list"), 1);
+        WriteSmallReport(r);
+        FxTranscriptClear();
+        const int result = ReportClose(&r);
+        ::setenv("PATH", path.c_str(), 1);
+        EXPECT_EQ(result, c.result) << Transcript();
+        const std::string kept = ReportEngineLastOutput();
+        ASSERT_FALSE(kept.empty());
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+        if (c.shown == nullptr) {
+            EXPECT_EQ(Slurp(spooled), Slurp(kept));
+            EXPECT_EQ(Transcript().find("did not take the report"), std::string::npos)
+                << Transcript();
+        } else {
+            EXPECT_NE(Transcript().find("The printer did not take the report."), std::string::npos)
+                << Transcript();
+            EXPECT_NE(Transcript().find(c.shown), std::string::npos) << Transcript();
+            EXPECT_NE(Transcript().find("it is kept in " + kept), std::string::npos)
+                << Transcript();
+            EXPECT_EQ(Transcript().find("message log"), std::string::npos) << Transcript();
+        }
+    }
+    ::unsetenv("SPOOLED");
 }
 
 // A printer folder that cannot be written (here a path through a plain
@@ -503,13 +557,18 @@ TEST_F(WriterTest, OfficeExportWritesASheetAPageWithNumbersAsNumbers)
     EXPECT_EQ(sheets.rfind("2 Sheet1\n", 0), 0u) << sheets;
     EXPECT_NE(sheets.find("('Nuts <big> & bolts', 1234.5)"), std::string::npos) << sheets;
     EXPECT_NE(sheets.find("('Washers', -7.25)"), std::string::npos) << sheets;
-    EXPECT_NE(sheets.find("Corner Shop & Sons"), std::string::npos) << sheets;
+    // the table only: no page heading in a cell
+    EXPECT_EQ(sheets.find("Corner Shop & Sons"), std::string::npos) << sheets;
+    EXPECT_EQ(sheets.find("Date :"), std::string::npos) << sheets;
 }
 
-// A workbook is read by programs that match codes: a code of digits with
-// leading zeros stays text (an invoice 0000002002 would read back as 2002
-// and match nothing), an amount stays a number, and the file exported by
-// its extension holds the report's rows, not its page heading or rules.
+// A workbook is read by programs that match codes: on every route a cell is
+// a number only when the report's column is a number column, so a code of
+// digits with leading zeros (an invoice 0000002002 would read back as 2002
+// and match nothing) or a name of digits ("100", "1.50") stays text, and an
+// amount stays a number. The workbook holds the report's table: its
+// captions and rows from the first row on, not its page heading, its title
+// or its rules (the first column is as wide as the table's texts).
 TEST_F(WriterTest, WorkbooksKeepCodesAsTextAndAmountsAsNumbers)
 {
     struct Case {
@@ -517,13 +576,20 @@ TEST_F(WriterTest, WorkbooksKeepCodesAsTextAndAmountsAsNumbers)
         int destination;
         uint8_t kind;  // export kind or output mode
         const char* file;
-        bool rowsOnly;  // no heading or rule in any cell
     };
     const Case cases[] = {
-        {"file as workbook", REPORT_TO_TEXT_FILE, REPORT_MODE_SHEET, "codes-file.xlsx", true},
-        {"export by extension", REPORT_TO_EXPORT, REPORT_EXPORT_FILE, "codes-type.xlsx", true},
+        {"file as workbook", REPORT_TO_TEXT_FILE, REPORT_MODE_SHEET, "codes-file.xlsx"},
+        {"export by extension", REPORT_TO_EXPORT, REPORT_EXPORT_FILE, "codes-type.xlsx"},
         {"export to the office library", REPORT_TO_EXPORT, REPORT_EXPORT_OFFICE,
-         "codes-office.xlsx", false},
+         "codes-office.xlsx"},
+    };
+    auto textColumn = [](TagRepColumn& c, const char* value, int column, int width, int align) {
+        c.type = REPORT_TYPE_TEXT;
+        std::snprintf(c.format, sizeof c.format, "%%-%ds", width);
+        c.value = value;
+        c.column = column;
+        c.width = static_cast<int16_t>(width);
+        c.align = align;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -537,28 +603,34 @@ TEST_F(WriterTest, WorkbooksKeepCodesAsTextAndAmountsAsNumbers)
             std::snprintf(r.exportFile, sizeof r.exportFile, "%s", file.c_str());
         }
         ASSERT_EQ(ReportOpen(&r, "Open items"), 1) << Transcript();
+        // the page top as a list prints it: heading, title, captions and a
+        // rule drawn in characters
         ReportWritePageHeading(&r, 0);
+        ReportWriteText(&r, "Open items of every customer", REPORT_ALIGN_CENTRE, 1);
+        ReportNewLines(&r, 2);
+        std::array<TagRepColumn, 5> captions{};
+        textColumn(captions[0], "Invoice", 2, 10, REPORT_ALIGN_CENTRE_CELL);
+        textColumn(captions[1], "Customer", 14, 8, REPORT_ALIGN_CENTRE_CELL);
+        textColumn(captions[2], "Name", 23, 6, REPORT_ALIGN_CENTRE_CELL);
+        textColumn(captions[3], "Amount", 30, 12, REPORT_ALIGN_CENTRE_CELL);
+        ReportWriteColumnRow(&r, captions.data(), 1);
+        ReportWriteText(&r, std::string(42, '-').c_str(), 0, 0);
+        ReportNewLines(&r, 1);
         const char* invoices[2] = {"0000002002", "0000002003"};
         const char* customers[2] = {"C100", "00042"};
+        const char* names[2] = {"100", "1.50"};
         const double amounts[2] = {125.5, -7.25};
         for (int i = 0; i < 2; ++i) {
-            std::array<TagRepColumn, 4> row{};
-            row[0].type = REPORT_TYPE_TEXT;
-            std::snprintf(row[0].format, sizeof row[0].format, "%%-10s");
-            row[0].value = invoices[i];
-            row[0].column = 2;
-            row[0].width = 10;
-            row[0].align = REPORT_ALIGN_RIGHT_CELL;  // set right, as amounts are
-            row[1].type = REPORT_TYPE_TEXT;
-            std::snprintf(row[1].format, sizeof row[1].format, "%%-8s");
-            row[1].value = customers[i];
-            row[1].column = 14;
-            row[1].width = 8;
-            row[2].type = REPORT_TYPE_DOUBLE;
-            std::snprintf(row[2].format, sizeof row[2].format, "%%12.2f");
-            row[2].value = &amounts[i];
-            row[2].column = 30;
-            row[2].width = 12;
+            std::array<TagRepColumn, 5> row{};
+            // set right, as amounts are
+            textColumn(row[0], invoices[i], 2, 10, REPORT_ALIGN_RIGHT_CELL);
+            textColumn(row[1], customers[i], 14, 8, REPORT_ALIGN_LEFT_CELL);
+            textColumn(row[2], names[i], 23, 6, REPORT_ALIGN_RIGHT_CELL);
+            row[3].type = REPORT_TYPE_DOUBLE;
+            std::snprintf(row[3].format, sizeof row[3].format, "%%12.2f");
+            row[3].value = &amounts[i];
+            row[3].column = 30;
+            row[3].width = 12;
             ReportWriteColumnRow(&r, row.data(), 1);
             if (i == 0)
                 ReportWriteColumnRule(&r, row.data(), 1, '-');
@@ -568,23 +640,21 @@ TEST_F(WriterTest, WorkbooksKeepCodesAsTextAndAmountsAsNumbers)
             "/usr/bin/python3 -c \"import "
             "openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
             "for row in ws.iter_rows(values_only=True):\n"
-            "  v=[x for x in row if x is not None]\n"
-            "  print(repr(v)) if v else None\" " +
+            "  print(repr([x for x in row if x is not None]))\n"
+            "print('A', ws.column_dimensions['A'].width < 20)\" " +
             file.string());
-        EXPECT_NE(cells.find("['0000002002', 'C100', 125.5]"), std::string::npos) << cells;
-        EXPECT_NE(cells.find("['0000002003', '00042', -7.25]"), std::string::npos) << cells;
-        if (c.rowsOnly) {
-            EXPECT_EQ(cells.find("Corner Shop"), std::string::npos) << "no page heading" << cells;
-            EXPECT_EQ(cells.find("Date :"), std::string::npos) << cells;
-            EXPECT_EQ(cells.find("--"), std::string::npos) << "no rule" << cells;
-        }
+        EXPECT_EQ(cells,
+                  "['Invoice', 'Customer', 'Name', 'Amount']\n"
+                  "['0000002002', 'C100', '100', 125.5]\n"
+                  "['0000002003', '00042', '1.50', -7.25]\n"
+                  "A True\n");
     }
 }
 
 TEST_F(WriterTest, DefaultPrinterScreenChangesWhereTheNextReportPrints)
 {
-    // A relative folder is in the program folder.
-    const fs::path folder = program_ / "office-prints";
+    // A relative folder is in the company folder.
+    const fs::path folder = data_ / "office-prints";
     FxTranscriptClear();
     const std::string script =
         "key F4\nfield 1 Office PDFs\nfield 2 office-prints\nfield 4 Yes\nkey F10\nkey Esc\n";
@@ -618,8 +688,10 @@ TEST_F(WriterTest, DefaultPrinterScreenChangesWhereTheNextReportPrints)
     ASSERT_EQ(ReportClose(&next), 0) << ReportEngineLastError();
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
         << "the office printer's folder got nothing more";
-    EXPECT_EQ(std::distance(fs::directory_iterator(program_ / "prints"), fs::directory_iterator()),
-              1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(data_ / "prints"), fs::directory_iterator()), 1);
+    // the program folder, which may be read-only, gets no print
+    EXPECT_FALSE(fs::exists(program_ / "prints"));
+    EXPECT_FALSE(fs::exists(program_ / "office-prints"));
 }
 
 // The mail-merge check asks the office library of the program folder with
@@ -1057,7 +1129,7 @@ TEST_F(WriterTest, LayoutDialogF8SetsTheFontsOfTheCallersTable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(program_ / "prints");
+        fs::remove_all(data_ / "prints");
         FxTranscriptClear();
         ASSERT_EQ(FxScriptLoad(c.script), 0);
         TagRepInfo r;
@@ -1071,7 +1143,7 @@ TEST_F(WriterTest, LayoutDialogF8SetsTheFontsOfTheCallersTable)
         EXPECT_EQ(Transcript().find("Company name") == std::string::npos, true)
             << "only the caller's fonts are offered\n"
             << Transcript();
-        const fs::path pdf = OnlyPdf(program_ / "prints");
+        const fs::path pdf = OnlyPdf(data_ / "prints");
         ASSERT_FALSE(pdf.empty()) << Transcript();
         const std::string fonts = PdfFonts(pdf);
         EXPECT_EQ(fonts.find("DejaVuSerif") != std::string::npos, c.serif) << fonts;
@@ -1116,12 +1188,12 @@ TEST_F(WriterTest, PrinterScreenF8SavesTheStationsFonts)
             EXPECT_NE(Transcript().find("from 1 to 72"), std::string::npos) << Transcript();
         }
     }
-    fs::remove_all(program_ / "prints");
+    fs::remove_all(data_ / "prints");
     TagRepInfo r = Silent(REPORT_TO_PRINTER);
     ASSERT_EQ(ReportOpen(&r, "Stock list"), 1);
     WriteSmallReport(r);
     ASSERT_EQ(ReportClose(&r), 0) << ReportEngineLastError();
-    const fs::path pdf = OnlyPdf(program_ / "prints");
+    const fs::path pdf = OnlyPdf(data_ / "prints");
     ASSERT_FALSE(pdf.empty()) << Transcript();
     EXPECT_NE(PdfFonts(pdf).find("DejaVuSerif-Bold"), std::string::npos) << PdfFonts(pdf);
 }

@@ -4,6 +4,8 @@
 
 #include "bwps/stored_text.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -307,6 +309,73 @@ TEST_F(TransferTest, AccentedTextsAreUtf8InTheFileAndStoredTextInTheRecord)
     EXPECT_EQ(sorted(Stored()), sorted(before));
 }
 
+// The exported text as a spreadsheet saves it again: "CSV UTF-8" puts a
+// byte-order mark first, which import passes over whether the first value
+// is quoted or bare; text saved as UTF-16 (with or without its mark, in
+// either byte order) is refused by that name before anything is written.
+TEST_F(TransferTest, AByteOrderMarkIsPassedOverAndUtf16IsNamed)
+{
+    std::vector<Row> rows = Sample();
+    rows[0].note[0] = '\xE9';
+    PutRows(rows);
+    const auto before = Stored();
+    const struct {
+        const char* columns;
+        const char* first;  // what the text starts with after the mark
+    } orders[] = {{"X;1,2,3,4,5,6,7,8,9,10,11,12,13", "\""},
+                  {"X;2,1,3,4,5,6,7,8,9,10,11,12,13", "0"}};
+    auto toUtf16 = [](const std::string& utf8, const char* code) {
+        std::string out(utf8.size() * 4 + 4, '\0');
+        iconv_t cd = iconv_open(code, "UTF-8");
+        char* in = const_cast<char*>(utf8.data());
+        char* at = out.data();
+        size_t left = utf8.size(), room = out.size();
+        iconv(cd, &in, &left, &at, &room);
+        iconv_close(cd);
+        out.resize(out.size() - room);
+        return out;
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.columns);
+        Clear();
+        PutRows(rows);
+        TransferContext out = Context(order.columns);
+        ASSERT_EQ(ExportDataFileToText(&out), 1) << out.Error;
+        const std::string exported = TextFile();
+        ASSERT_EQ(exported.rfind(order.first, 0), 0u) << exported;
+        const struct {
+            const char* name;
+            std::string text;
+            bool taken;
+        } cases[] = {
+            {"UTF-8 with its mark", "\xEF\xBB\xBF" + exported, true},
+            {"UTF-16 little-endian with its mark", toUtf16(exported, "UTF-16"), false},
+            {"UTF-16 little-endian", toUtf16(exported, "UTF-16LE"), false},
+            {"UTF-16 big-endian", toUtf16(exported, "UTF-16BE"), false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Clear();
+            WriteText(c.text);
+            TransferContext in = Context(order.columns);
+            EXPECT_EQ(ImportDataFileFromText(&in), c.taken ? 1 : 0) << in.Error;
+            if (c.taken) {
+                EXPECT_EQ(+in.RecordCount, 3);
+                auto sorted = [](std::vector<std::vector<uint8_t>> v) {
+                    std::sort(v.begin(), v.end());
+                    return v;
+                };
+                EXPECT_EQ(sorted(Stored()), sorted(before));
+            } else {
+                EXPECT_NE(std::string(in.Error).find(text_ + ": the text is UTF-16"),
+                          std::string::npos)
+                    << in.Error;
+                EXPECT_TRUE(Stored().empty());
+            }
+        }
+    }
+}
+
 TEST_F(TransferTest, BadInputIsRefusedBeforeAnyWrite)
 {
     PutRows({MakeRow("KEEP", 1, "kept")});
@@ -580,11 +649,16 @@ TEST_F(TransferTest, AStopWhileWritingKeepsTheBatchesBeforeItAndSaysSo)
 
 TEST_F(TransferTest, ExportEmptyFileAppendAndFailedTarget)
 {
+    // A file without records is exported as an empty text: done, not
+    // failed, and no refusal is shown.
     TransferContext empty = Context();
     FxTranscriptClear();
-    EXPECT_EQ(ExportDataFileToText(&empty), 0);
-    EXPECT_NE(Transcript().find("nothing to export"), std::string::npos);
-    EXPECT_FALSE(std::ifstream(text_).good()) << "no text file is left";
+    EXPECT_EQ(ExportDataFileToText(&empty), 1) << empty.Error;
+    EXPECT_EQ(+empty.RecordCount, 0);
+    EXPECT_STREQ(empty.Error, "");
+    EXPECT_EQ(Transcript().find("nothing to export"), std::string::npos) << Transcript();
+    ASSERT_TRUE(std::ifstream(text_).good()) << "the text file is there";
+    EXPECT_EQ(TextFile(), "");
 
     PutRows({MakeRow("ONE", 1, "x")});
     TransferContext first = Context("X;1");
