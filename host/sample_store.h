@@ -117,9 +117,8 @@ bool AddStoreDay(const FilePath& path, const std::string& dataFolder, int32_t da
 // Adds a layaway of customer C100 as the register stores it: the deposit's
 // sale dated `deposit` and the pick-up's sale dated `pickUp` that pays the
 // rest, with the layaway (BPOSLAYH.DB, its goods in BPOSLAYD.DB) they
-// keep. The customer and the
-// product are the sample store's. False with the reason when a record
-// cannot be written.
+// keep. The customer and the product are the sample store's. False with
+// the reason when a record cannot be written.
 bool AddLayawaySales(const FilePath& path, int32_t deposit, int32_t pickUp, std::string& error);
 
 // The authorizer folder of a company: `dataFolder`/authorizer.
