@@ -259,28 +259,37 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale,
 // What a sale leaves on its customer's account, as the sale entry leaves
 // it: an open item and its header. A sale (type 1) that left an amount
 // owing is an invoice, one that left an amount in the customer's favour (a
-// return on account) a credit memo; a receipt (type 5) a payment of the
-// money and the discount, which settle the account alike.
-void AddOpenItem(const FilePath& path, const TagSalesHdr& h, std::string& error)
+// return on account) a credit memo; a receipt (type 5) a payment: the
+// money paid as its amount and the discount taken as its discount, which
+// the open-item readers add (a 196.00 payment with a 4.00 discount settles
+// 200.00). A layaway's pick-up (`pickedUp`: its layaway before the
+// pick-up) that the layaway's payments leave short of its total leaves the
+// layaway's customer an invoice for the rest, one paid over it a credit
+// memo.
+void AddOpenItem(const FilePath& path, const TagSalesHdr& h, const LayawayRecord* pickedUp,
+                 std::string& error)
 {
-    if (h.CustomerNo[0] == '\0')
+    const char* customer = pickedUp != nullptr ? pickedUp->Customer : h.CustomerNo;
+    if (customer[0] == '\0' || customer[0] == ' ')
         return;
     const double paid = money::Cents(h.Tendered - h.ChangeGiven);
     char type = 0;
-    double amount = 0.0;
+    double amount = 0.0, discount = 0.0;
     if (SaleTypeIs(h.Type, SALE_TYPE_RECEIPT)) {
         type = 'P';
-        amount = money::Cents(paid + h.DiscountTaken);
-    } else if (h.Type == 1) {
-        const double owed = money::Cents(h.InvoiceTotal - paid);
+        amount = paid;
+        discount = money::Cents(h.DiscountTaken);
+    } else if (h.Type == 1 || pickedUp != nullptr) {
+        const double payments = pickedUp != nullptr ? pickedUp->Prepayments + paid : paid;
+        const double owed = money::Cents(h.InvoiceTotal - payments);
         type = owed < 0.0 ? 'C' : 'I';
         amount = std::fabs(owed);
     }
-    if (type == 0 || amount < 0.005)
+    if (type == 0 || std::fabs(amount) + std::fabs(discount) < 0.005)
         return;
     Writer items(path, FileNo::ReceivablesOpenItems, error);
     TagOpenInvoice d{};
-    Put(d.Customer, h.CustomerNo);
+    std::memcpy(d.Customer, customer, sizeof d.Customer);
     std::memcpy(d.Invoice, h.InvoiceNo, sizeof d.Invoice);
     std::memcpy(d.Reference, h.InvoiceNo, sizeof d.Reference);
     d.Type = type;
@@ -289,13 +298,13 @@ void AddOpenItem(const FilePath& path, const TagSalesHdr& h, std::string& error)
     d.Id = items.LastId() + 1;
     d.Date = h.TranDate;
     d.Amount = amount;
-    if (type == 'P')
-        d.Discount = h.DiscountTaken;
+    d.Discount = discount;
     d.Precedence = '1';
     items.Insert(d);
+    // the header as the open-item header keeper totals its one item
     Writer heads(path, FileNo::ReceivablesOpenHeaders, error);
     TagOpenInvoiceHdr o{};
-    Put(o.Customer, h.CustomerNo);
+    std::memcpy(o.Customer, customer, sizeof o.Customer);
     std::memcpy(o.Invoice, h.InvoiceNo, sizeof o.Invoice);
     std::memcpy(o.Reference, h.InvoiceNo, sizeof o.Reference);
     o.Type = type;
@@ -309,7 +318,7 @@ void AddOpenItem(const FilePath& path, const TagSalesHdr& h, std::string& error)
         o.Balance = -amount;
     } else {
         o.PaymentsTotal = amount;
-        o.DiscountTotal = d.Discount;
+        o.DiscountTotal = discount;
         o.Balance = -amount;
     }
     o.BalanceLessDiscount = o.Balance - o.DiscountTotal;
@@ -560,6 +569,78 @@ void WriteInBatches(int total, std::string& error, const std::function<void(int)
     }
 }
 
+// The stock a register commits as it rings a sale, by product code: each
+// product line's quantity, the goods a layaway's deposit rings into the
+// layaway; a pick-up's goods were committed by the deposit, a return and a
+// void commit nothing. The posting takes what it posts off the stock on
+// hand and off what is committed.
+using Committed = std::map<std::string, double>;
+void Commit(const RungSale& sale, const LayawayGoods& deposit, Committed& committed)
+{
+    if (sale.type == SALE_TYPE_VOID)
+        return;
+    if (SaleTypeIs(sale.type, SALE_TYPE_LAYAWAY)) {
+        for (const LayawayLineRecord& l : deposit.lines)
+            if (l.LineType == SALE_LINE_PRODUCT && l.Quantity > 0.0)
+                committed[std::string(l.ProductCode,
+                                      strnlen(l.ProductCode, sizeof l.ProductCode))] += l.Quantity;
+        return;
+    }
+    for (const RungLine& l : sale.lines)
+        if (l.kind == SALE_LINE_PRODUCT && l.quantity > 0.0)
+            committed[l.item] += l.quantity;
+}
+
+// Adds what the sales committed to each stocked product (kinds 1 and 3)
+// of the products file; a code not on file is left to the posting to
+// report.
+void CommitStock(const FilePath& path, const Committed& committed, std::string& error)
+{
+    if (committed.empty())
+        return;
+    Table products;
+    Status s = products.OpenPath(FileNo::Products, path(FileNo::Products).c_str());
+    for (auto at = committed.begin(); s.Ok() && at != committed.end(); ++at) {
+        KeyBuffer key;
+        Put(reinterpret_cast<char*>(key.bytes), sizeof ProductRecord::Code, at->first);
+        ProductRecord p{};
+        s = products.Get(B_GET_EQUAL, key, p);
+        if (s.Is(B_KEY_NOT_FOUND)) {
+            s = Status{};
+            continue;
+        }
+        if (s.Ok() && (p.Kind == 1 || p.Kind == 3)) {
+            p.Amounts[PRODUCT_SECOND_QUANTITY] =
+                money::Round(p.Amounts[PRODUCT_SECOND_QUANTITY] + at->second, 4);
+            s = products.Update(p);
+        }
+    }
+    if (!s.Ok())
+        error = "cannot commit the stock the sales took (record-manager status " +
+                std::to_string(s.status) + ")";
+}
+
+// A walk-in sale (no customer; not a layaway's, a receipt, a cash in or
+// out or a void) is paid its total, the change given back: what it was
+// paid otherwise would go on no customer's account. True with the reason.
+bool WalkInRefused(const RungSale& sale, const TagSalesHdr& h, std::string& error)
+{
+    if (!sale.customer.empty() || sale.type == SALE_TYPE_VOID ||
+        SaleTypeIs(sale.type, SALE_TYPE_LAYAWAY) || SaleTypeIs(sale.type, SALE_TYPE_RECEIPT) ||
+        SaleTypeIs(sale.type, SALE_TYPE_CASH_IN_OUT))
+        return false;
+    const double paid = money::Cents(h.Tendered - h.ChangeGiven);
+    if (money::IsZero(paid - h.InvoiceTotal))
+        return false;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  ": a walk-in sale is paid its total, %.2f, the change given back; paid %.2f "
+                  "it would leave %.2f on no account",
+                  +h.InvoiceTotal, paid, money::Cents(paid - h.InvoiceTotal));
+    error = "invoice " + sale.invoice + text;
+    return true;
+}
+
 // A sale the header cannot hold: more tenders than its two slots. True
 // with the reason.
 bool TendersRefused(const std::vector<RungSale>& sales, std::string& error)
@@ -583,6 +664,7 @@ bool RingSales(const FilePath& path, const std::string& dataFolder,
         return false;
     Writer headers(path, FileNo::SalesHeader, error);
     Writer lines(path, FileNo::SalesDetail, error);
+    Committed committed;
     for (const RungSale& sale : sales) {
         if (!error.empty())
             break;
@@ -597,6 +679,8 @@ bool RingSales(const FilePath& path, const std::string& dataFolder,
                 deposit = DepositGoods(sale);
         }
         auto [h, l] = Build(sale, layaway && sale.layawayCompleted ? &pickUp : nullptr);
+        if (WalkInRefused(sale, h, error))
+            break;
         if (sale.registerNumber == 0 || l.empty()) {
             headers.Insert(h);
             for (TagSalesDetail& d : l)
@@ -606,9 +690,15 @@ bool RingSales(const FilePath& path, const std::string& dataFolder,
                 break;
             headers.Insert(h);
         }
-        AddOpenItem(path, h, error);
+        AddOpenItem(path, h, layaway && sale.layawayCompleted ? &held : nullptr, error);
         KeepLayaway(path, h, deposit, error);
+        Commit(sale, deposit, committed);
     }
+    // what the sales written commit, a refused sale's reason kept first
+    std::string committing;
+    CommitStock(path, committed, committing);
+    if (error.empty())
+        error = committing;
     return error.empty();
 }
 

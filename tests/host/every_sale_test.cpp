@@ -159,7 +159,10 @@ protected:
             bwps::KeyBuffer key;
             TagOpenInvoiceHdr h;
             for (bwps::Status s = t.Get(B_GET_FIRST, key, h); s.Ok(); s = t.Get(B_GET_NEXT, key, h))
-                b.openItems[bwps::text::FieldTrim(h.Customer, sizeof h.Customer)] += h.Balance;
+                // what a document leaves open: its balance less the
+                // discounts taken with its payments
+                b.openItems[bwps::text::FieldTrim(h.Customer, sizeof h.Customer)] +=
+                    h.BalanceLessDiscount;
         }
         {
             bwps::Table t;

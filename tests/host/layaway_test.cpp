@@ -69,8 +69,8 @@ protected:
         const std::string path = folder_.path() + "/script.txt";
         std::ofstream(path) << script;
         const bwpstest::ProgramRun run = bwpstest::RunBwpos(
-            program_, {"--company", company_, "--user", "", "--password", "", "--script", path,
-                       command},
+            program_,
+            {"--company", company_, "--user", "", "--password", "", "--script", path, command},
             company_);
         bwpstest::ResetLibraryState();
         return run;
@@ -107,8 +107,8 @@ protected:
             std::vector<char> record(static_cast<size_t>(row.length) + 4096);
             bwps::KeyBuffer key;
             const int length = static_cast<int>(record.size());
-            for (bwps::Status s = table.Get(B_GET_FIRST, key.bytes, record.data(), length);
-                 s.Ok(); s = table.Get(B_GET_NEXT, key.bytes, record.data(), length))
+            for (bwps::Status s = table.Get(B_GET_FIRST, key.bytes, record.data(), length); s.Ok();
+                 s = table.Get(B_GET_NEXT, key.bytes, record.data(), length))
                 all[row.file].emplace_back(record.data(), table.BytesRead());
         }
         return all;
@@ -216,18 +216,16 @@ TEST_F(LayawayTest, VerifyKeepsEveryLayawayAndPickUpAndTheDayEndPostsThePickUpOn
     std::map<std::string, double> moved = Ledger();
     for (const auto& [account, amount] : before)
         moved[account] -= amount;
-    const std::map<std::string, double> expected = {
-        {"11021", 62.75}, {"4105", -55.0}, {"21042", -2.75}, {"2105", -5.0},
-        {"5101", 26.0},   {"11071", -26.0}};
+    const std::map<std::string, double> expected = {{"11021", 62.75}, {"4105", -55.0},
+                                                    {"21042", -2.75}, {"2105", -5.0},
+                                                    {"5101", 26.0},   {"11071", -26.0}};
     for (const auto& [account, amount] : moved)
-        EXPECT_NEAR(amount, expected.count(account) ? expected.at(account) : 0.0, 0.005)
-            << account;
+        EXPECT_NEAR(amount, expected.count(account) ? expected.at(account) : 0.0, 0.005) << account;
     EXPECT_NEAR(OnHand("GADGET"), gadgets - 1, 1e-9);
     EXPECT_NEAR(OnHand("WIDGET"), widgets - 2, 1e-9);
     const LayawayRecord picked = Layaway("L0000101");
     EXPECT_NE(picked.HeldByInvoice, 0);
-    EXPECT_EQ(bwps::text::FieldTrim(picked.FinalReceipt, sizeof picked.FinalReceipt),
-              "0000004003");
+    EXPECT_EQ(bwps::text::FieldTrim(picked.FinalReceipt, sizeof picked.FinalReceipt), "0000004003");
     EXPECT_EQ(Layaway("L0000102").HeldByInvoice, 0);
 
     records = Records();
@@ -243,8 +241,8 @@ TEST_F(LayawayTest, VerifyKeepsEveryLayawayAndPickUpAndTheDayEndPostsThePickUpOn
 
 // What a register could not store is refused before the sale is written:
 // a third tender (a header keeps two), goods rung by a payment, a pick-up
-// of a layaway no deposit made or with goods of its own, and any sale on a
-// layaway already picked up.
+// of a layaway no deposit made or with goods of its own, any sale on a
+// layaway already picked up, and a walk-in sale paid other than its total.
 TEST_F(LayawayTest, TheSaleWriterRefusesWhatARegisterCannotStore)
 {
     std::string error;
@@ -267,6 +265,11 @@ TEST_F(LayawayTest, TheSaleWriterRefusesWhatARegisterCannotStore)
     ownGoods.tenders = {{"CASH", 8.13}};
     host::RungSale afterPickUp = LayawaySale("0000004105", "L0000101");
     afterPickUp.tenders = {{"CASH", 1.0}};
+    host::RungSale overPaid;
+    overPaid.invoice = "0000004106";
+    overPaid.date = bwpstest::Today();
+    overPaid.lines = {{'P', "WIDGET", 2, 12.5}};
+    overPaid.tenders = {{"CASH", 30.0}};
     const struct {
         const char* name;
         host::RungSale sale;
@@ -277,6 +280,9 @@ TEST_F(LayawayTest, TheSaleWriterRefusesWhatARegisterCannotStore)
         {"a pick-up without a deposit", noDeposit, "which no deposit made"},
         {"a pick-up with goods of its own", ownGoods, "rings none of its own"},
         {"a sale on a layaway picked up", afterPickUp, "was picked up (final receipt 0000004003)"},
+        {"a walk-in sale paid over its total", overPaid,
+         "a walk-in sale is paid its total, 25.00, the change given back; paid 30.00 it would "
+         "leave 5.00 on no account"},
     };
     const std::map<int, std::vector<std::string>> records = Records();
     for (const auto& row : rows) {

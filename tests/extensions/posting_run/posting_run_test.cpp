@@ -1103,6 +1103,43 @@ TEST_F(PostingRunTest, TheVerificationSweepNamesEveryFaultAndPostsNothing)
     EXPECT_TRUE(AllLines().empty());
 }
 
+// A walk-in sale paid more or less than its total, the change given back,
+// would leave the difference on the balancing account with no customer:
+// the check names it with the amounts and the run posts nothing. One paid
+// its total with change given is sound.
+TEST_F(PostingRunTest, TheCheckNamesAWalkInSalePaidOtherThanItsTotal)
+{
+    TagSysInterface record{};
+    std::memcpy(record.Key, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
+    InterfaceRecordDefaults(nullptr, &record);
+    record.OnlineLedger = 'N';
+    record.VerifyBeforeCopy = 'Y';
+    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &record, 15, &record,
+                                  sizeof record),
+              0);
+    LoadSysInterfaceRecord();
+
+    TagSalesHdr change = Sale("0000010101", 1, 10.0);
+    bwps::text::Put(change.Tender1, "CASH");
+    change.TenderAmount1 = 10.0;
+    change.Tendered = 20.0;
+    change.ChangeGiven = 10.0;
+    PutSale(change, {{'P', "WIDGET", "", 1.0, 10.0}});
+    TagSalesHdr over = Sale("0000010102", 1, 10.0);
+    bwps::text::Put(over.Tender1, "CASH");
+    over.TenderAmount1 = over.Tendered = 12.5;
+    PutSale(over, {{'P', "WIDGET", "", 1.0, 10.0}});
+
+    const std::string transcript = Run(std::string(kRunScript) + "answer OK\n");
+    EXPECT_NE(transcript.find("Sale 0000010102: a walk-in sale paid 12.50 for its total of 10.00: "
+                              "the 2.50 left would go to the balancing account with no customer."),
+              std::string::npos)
+        << transcript;
+    EXPECT_EQ(transcript.find("Sale 0000010101: a walk-in"), std::string::npos) << transcript;
+    EXPECT_FALSE(ReadSale("0000010101").Flags & 2);
+    EXPECT_TRUE(AllLines().empty());
+}
+
 }  // namespace
 
 namespace {
