@@ -508,12 +508,22 @@ int ColumnDecimals(const Column& col)
     return decimals >= 0 && decimals <= 12 ? decimals : -1;
 }
 
-// A number as its column keeps it: rounded to the column's decimals by the
-// one money rule (1.005 is 1.01, as the posting rounds it).
+// A number rounded to `decimals` places by the one money rule (1.005 is
+// 1.01 at two, as the posting rounds it); one too large to have places
+// left is whole already.
+double AtDecimals(double value, int decimals)
+{
+    if (decimals < 0 || std::fabs(value) * std::pow(10.0, decimals) >= 4503599627370496.0)
+        return value;
+    return bwps::money::Round(value, decimals);
+}
+
+// A number as its column keeps it: at the column's decimals. An amount
+// whose record keeps its own decimals (a quantity in a product's units) is
+// rounded to them once the record is read (AmountsAtRecordDecimals).
 double AtColumnDecimals(const Column& col, double value)
 {
-    const int decimals = ColumnDecimals(col);
-    return decimals < 0 ? value : bwps::money::Round(value, decimals);
+    return col.decimalsOffset >= 0 ? value : AtDecimals(value, ColumnDecimals(col));
 }
 
 // Stores one field in the record by its column; false with the reason.
@@ -712,6 +722,27 @@ bool WithinAllowed(const TransferContext* c, const Column& col, const uint8_t* r
     return true;
 }
 
+// The amounts whose record keeps their decimals, rounded to those decimals
+// when the line gives them too.
+void AmountsAtRecordDecimals(const Columns& columns, uint8_t* record)
+{
+    for (const Column& col : columns.list) {
+        if (col.decimalsOffset < 0)
+            continue;
+        const bool given = std::any_of(
+            columns.list.begin(), columns.list.end(),
+            [&](const Column& other) { return other.info.Offset == col.decimalsOffset; });
+        if (!given)
+            continue;
+        const int16_t decimals = Read<int16_t>(record, col.decimalsOffset);
+        const double value = Read<double>(record, col.info.Offset);
+        Write<double>(record, col.info.Offset,
+                      AtDecimals(value, decimals < 0   ? 0
+                                        : decimals > 9 ? 9
+                                                       : decimals));
+    }
+}
+
 // Fills the record (cleared first) from one line. False with the error set.
 bool FillRecord(TransferContext* c, const Columns& columns, const std::string& line,
                 uint8_t* record)
@@ -749,6 +780,7 @@ bool FillRecord(TransferContext* c, const Columns& columns, const std::string& l
             return false;
         }
     }
+    AmountsAtRecordDecimals(columns, record);
     return true;
 }
 
