@@ -592,14 +592,16 @@ void Commit(const RungSale& sale, const LayawayGoods& deposit, Committed& commit
 }
 
 // Adds what the sales committed to each stocked product (kinds 1 and 3)
-// of the products file; a code not on file is left to the posting to
-// report.
+// of the products file; a code not on file (or a company without the
+// file) is left to the posting to report.
 void CommitStock(const FilePath& path, const Committed& committed, std::string& error)
 {
     if (committed.empty())
         return;
     Table products;
     Status s = products.OpenPath(FileNo::Products, path(FileNo::Products).c_str());
+    if (s.Is(B_FILE_NOT_FOUND))
+        return;  // no product is kept in stock
     for (auto at = committed.begin(); s.Ok() && at != committed.end(); ++at) {
         KeyBuffer key;
         Put(reinterpret_cast<char*>(key.bytes), sizeof ProductRecord::Code, at->first);
