@@ -23,6 +23,7 @@
 #include "bwps/dictionary.h"
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
+#include "bwps/money.h"
 #include "bwps/ordinals.h"
 #include "bwps/progress.h"
 #include "bwps/records/general.h"
@@ -495,6 +496,36 @@ bool FitsPicture(const Column& col, double value, std::string& why)
     return false;
 }
 
+// The decimals a number column keeps, as its picture writes it ("%11.4f":
+// four); -1 for a picture that names none.
+int ColumnDecimals(const Column& col)
+{
+    const std::string picture(col.info.Picture, strnlen(col.info.Picture, sizeof col.info.Picture));
+    int width = 0, decimals = -1;
+    if (std::sscanf(picture.c_str(), "%%%d.%df", &width, &decimals) != 2 &&
+        std::sscanf(picture.c_str(), "%%-%d.%df", &width, &decimals) != 2)
+        return -1;
+    return decimals >= 0 && decimals <= 12 ? decimals : -1;
+}
+
+// A number rounded to `decimals` places by the one money rule (1.005 is
+// 1.01 at two, as the posting rounds it); one too large to have places
+// left is whole already.
+double AtDecimals(double value, int decimals)
+{
+    if (decimals < 0 || std::fabs(value) * std::pow(10.0, decimals) >= 4503599627370496.0)
+        return value;
+    return bwps::money::Round(value, decimals);
+}
+
+// A number as its column keeps it: at the column's decimals. An amount
+// whose record keeps its own decimals (a quantity in a product's units) is
+// rounded to them once the record is read (AmountsAtRecordDecimals).
+double AtColumnDecimals(const Column& col, double value)
+{
+    return col.decimalsOffset >= 0 ? value : AtDecimals(value, ColumnDecimals(col));
+}
+
 // Stores one field in the record by its column; false with the reason.
 bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std::string& why)
 {
@@ -566,6 +597,7 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
         case COLUMN_FLOAT:
             if (!ParseReal(text, d) || std::fabs(d) > std::numeric_limits<float>::max())
                 break;
+            d = AtColumnDecimals(col, d);
             if (!FitsPicture(col, d, why))
                 return false;
             Write<float>(record, o, static_cast<float>(d));
@@ -574,6 +606,7 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
         case COLUMN_AMOUNT:
             if (!ParseReal(text, d))
                 break;
+            d = AtColumnDecimals(col, d);
             if (!FitsPicture(col, d, why))
                 return false;
             Write<double>(record, o, d);
@@ -689,6 +722,27 @@ bool WithinAllowed(const TransferContext* c, const Column& col, const uint8_t* r
     return true;
 }
 
+// The amounts whose record keeps their decimals, rounded to those decimals
+// when the line gives them too.
+void AmountsAtRecordDecimals(const Columns& columns, uint8_t* record)
+{
+    for (const Column& col : columns.list) {
+        if (col.decimalsOffset < 0)
+            continue;
+        const bool given = std::any_of(
+            columns.list.begin(), columns.list.end(),
+            [&](const Column& other) { return other.info.Offset == col.decimalsOffset; });
+        if (!given)
+            continue;
+        const int16_t decimals = Read<int16_t>(record, col.decimalsOffset);
+        const double value = Read<double>(record, col.info.Offset);
+        Write<double>(record, col.info.Offset,
+                      AtDecimals(value, decimals < 0   ? 0
+                                        : decimals > 9 ? 9
+                                                       : decimals));
+    }
+}
+
 // Fills the record (cleared first) from one line. False with the error set.
 bool FillRecord(TransferContext* c, const Columns& columns, const std::string& line,
                 uint8_t* record)
@@ -726,6 +780,7 @@ bool FillRecord(TransferContext* c, const Columns& columns, const std::string& l
             return false;
         }
     }
+    AmountsAtRecordDecimals(columns, record);
     return true;
 }
 

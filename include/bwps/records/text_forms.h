@@ -239,6 +239,13 @@ inline constexpr FieldForm kTextForms[] = {
     BWPS_TEXT(FileNo::AccountingSalesLines, SalesDetailHistoryRecord, TaxCode, N, Up),
     BWPS_TEXT(FileNo::LayawayHeader, LayawayRecord, Number, N, Up),
     BWPS_TEXT(FileNo::LayawayHeader, LayawayRecord, Customer, N, Up),
+    BWPS_TEXT(FileNo::LayawayDetail, LayawayLineRecord, Number, N, Up),
+    BWPS_TEXT(FileNo::LayawayDetail, LayawayLineRecord, ProductCode, N, Up),
+    // a register's name ("REG1"): eleven characters blank padded and the
+    // NUL after them, as the station devices, the register sessions and
+    // the sale writer keep it
+    form::Text(FileNo::Registers, offsetof(RegisterRecord, Name), sizeof RegisterRecord::Name + 1,
+               form::B, form::Up),
     BWPS_TEXT(FileNo::ReceivablesOpenItems, TagOpenInvoice, Customer, N, Up),
     BWPS_TEXT(FileNo::PayablesOpenItems, TagOpenInvoice, Customer, N, Up),
     BWPS_TEXT(FileNo::ReceivablesOpenHeaders, TagOpenInvoiceHdr, Customer, N, Up),
