@@ -240,14 +240,16 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale,
         // the header's two tender slots (a third tender is refused before
         // a sale is built)
         char* codes[kTenderSlots] = {h.Tender1, h.Tender2};
-        double* amounts[kTenderSlots] = {&h.TenderAmount1, &h.TenderAmount2};
         for (size_t i = 0; i < sale.tenders.size() && i < kTenderSlots; ++i) {
             const RungTender& t = sale.tenders[i];
             // tender codes as the tender file keeps them: blank padded to 10
             char padded[12];
             std::snprintf(padded, sizeof padded, "%-10s", t.code.c_str());
             Put(codes[i], sizeof h.Tender1, padded);
-            *amounts[i] = t.amount;
+            if (i == 0)
+                h.TenderAmount1 = t.amount;
+            else
+                h.TenderAmount2 = t.amount;
             h.Tendered = money::Cents(h.Tendered + t.amount);
         }
         h.ChangeGiven = money::Cents(sale.changeGiven);

@@ -455,9 +455,10 @@ bool Builder::Inventory(double* amounts, const TagSalesDetail& line)
         // the stock committed to unposted sales gives up what the line
         // took, as far as it holds it (a sale brought in by import
         // committed nothing); a return commits nothing
-        double& committed = product->Amounts[PRODUCT_SECOND_QUANTITY];
-        if (line.Quantity > 0.0)
-            committed = std::max(0.0, committed - line.Quantity);
+        if (line.Quantity > 0.0) {
+            const double committed = product->Amounts[PRODUCT_SECOND_QUANTITY];
+            product->Amounts[PRODUCT_SECOND_QUANTITY] = std::max(0.0, committed - line.Quantity);
+        }
         product->Amounts[PRODUCT_VALUE] = m.value;
         move.stock = true;
         move.cost = sign * m.cost;
