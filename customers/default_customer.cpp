@@ -139,8 +139,11 @@ struct DefaultsScreen {
 
     void ScreenToImage()
     {
+        // each text in the form the customer's layout declares for it
         auto get = [this](int field, char* out, size_t width) {
-            Put(out, width, FxFieldGet(&form, field));
+            const auto offset = static_cast<int>(out - reinterpret_cast<char*>(&image));
+            bwps::text::PutStoredAt(FileNo::Customers, &image, offset, width,
+                                    FxFieldGet(&form, field));
         };
         get(kCity, image.City, sizeof image.City);
         get(kState, image.State, sizeof image.State);

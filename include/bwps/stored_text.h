@@ -86,6 +86,8 @@ inline std::string AlignedText(std::string_view text, std::size_t width, records
 inline void PutInFieldForm(const records::FieldForm& form, char* field, std::size_t width,
                            std::string_view text)
 {
+    if (form.picture != nullptr && TrimRight(text) == TrimRight(form.picture))
+        text = std::string_view();
     const std::string cased =
         form.letters == records::TextCase::Upper ? UpperStoredText(text) : std::string(text);
     PutInForm(field, width, AlignedText(cased, width, form.align), form.padding);
@@ -188,6 +190,9 @@ inline bool TextInFieldForm(const records::FieldForm& form, const char* field, s
         return false;
     const std::string_view text(field, strnlen(field, width));
     if (form.letters == records::TextCase::Upper && UpperStoredText(text) != text)
+        return false;
+    if (form.picture != nullptr && !TrimRight(text).empty() &&
+        TrimRight(text) == TrimRight(form.picture))
         return false;
     if (form.align == records::TextAlign::RightNumber) {
         const std::string number = Trim(text);
@@ -334,6 +339,19 @@ inline char FlagValueOf(const records::FieldForm& form, char held)
     return '\0';
 }
 
+// The value the flag at `offset` of a record of `file` stands for: the
+// value held when its field keeps it, else the one its other form stands
+// for (FlagValueOf), else the value held.
+inline char FlagMeaning(FileNo file, int offset, char held)
+{
+    const records::FieldForm* form = records::FormOf(file, offset);
+    if (form == nullptr || form->kind != records::FieldKind::Flag || form->values == nullptr ||
+        (held != '\0' && std::strchr(form->values, held) != nullptr))
+        return held;
+    const char meant = FlagValueOf(*form, held);
+    return meant != '\0' ? meant : held;
+}
+
 // The field `form` of a record (at `bytes`, the record's start) against
 // its form. A text that fills a field whose form gives it a NUL is not
 // judged: no form of it keeps all its characters.
@@ -373,7 +391,9 @@ inline bool MendField(const records::FieldForm& form, char* bytes)
         field[0] = FlagValueOf(form, field[0]);
         return true;
     }
-    PutInFieldForm(form, field, width, FieldTrimRight(field, width));
+    const std::string text = FieldTrimRight(field, width);
+    const bool picture = form.picture != nullptr && text == TrimRight(form.picture);
+    PutInFieldForm(form, field, width, picture ? std::string() : text);
     return true;
 }
 

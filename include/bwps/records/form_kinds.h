@@ -68,6 +68,9 @@ struct FieldForm {
     const char* initial = "";
     const char* values = nullptr;
     const char* unset = nullptr;
+    // Text: what an empty field once held where its writers kept the
+    // picture it is typed in ("(   )    -    " for a telephone): kept empty
+    const char* picture = nullptr;
 };
 
 // The form of a record: its fields in the order of their offsets, every
@@ -94,6 +97,15 @@ constexpr Forms<1> Text(std::size_t offset, std::size_t width, TextPadding paddi
     f.letters = letters;
     f.initial = initial;
     return {f};
+}
+
+// A text typed in a picture (a telephone's): kept empty when nothing was
+// typed in it, never as the picture.
+constexpr Forms<1> Typed(const Forms<1>& text, const char* picture)
+{
+    Forms<1> f = text;
+    f[0].picture = picture;
+    return f;
 }
 
 // A number a counter gives out, kept as a text right-aligned in blanks.
@@ -188,17 +200,29 @@ constexpr Forms<Count * M> Records(std::size_t offset, std::size_t size, const F
     return all;
 }
 
+// The forms of a record kept as the defaults a new record starts from:
+// its flags may be left unset (NUL), a new record taking its own default
+// in their place.
+template <std::size_t M>
+constexpr Forms<M> Unsettled(const Forms<M>& forms)
+{
+    Forms<M> all = forms;
+    for (FieldForm& f : all)
+        if (f.kind == FieldKind::Flag)
+            f.unset = nullptr;
+    return all;
+}
+
 // The parts of a layout one after another.
 template <std::size_t... M>
 constexpr Forms<(M + ...)> Join(const Forms<M>&... parts)
 {
     Forms<(M + ...)> all{};
     std::size_t at = 0;
-    ((
-         [&] {
-             for (const FieldForm& f : parts)
-                 all[at++] = f;
-         }()),
+    (([&] {
+         for (const FieldForm& f : parts)
+             all[at++] = f;
+     }()),
      ...);
     return all;
 }
