@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bwps/fixed_text.h"
@@ -80,6 +81,9 @@ private:
     std::string& error_;
 };
 
+// The tenders a sale's header holds.
+constexpr size_t kTenderSlots = 2;
+
 // Lines of kinds 'D', 'M' and 'K' carry no amount of the sale.
 bool Counted(char kind)
 {
@@ -123,13 +127,55 @@ ServiceRecord NewService(const char* code, const char* description, double price
     return s;
 }
 
+// The goods a layaway holds: its lines in the layaway lines file, their
+// total (the counted lines) and the tax on them.
+struct LayawayGoods {
+    std::vector<LayawayLineRecord> lines;
+    double total = 0.0;
+    double tax = 0.0;
+};
+
+// A layaway's sale that is neither its deposit nor its pick-up pays on it
+// alone; the deposit rings the goods into the layaway, the pick-up takes
+// them from it.
+bool LayawayInProgress(const RungSale& sale)
+{
+    return SaleTypeIs(sale.type, SALE_TYPE_LAYAWAY) && !sale.layawayCompleted;
+}
+
+// The goods a layaway's deposit rings, as the layaway keeps them: each line
+// with its amount, their total and the tax on it at the sale's rate.
+LayawayGoods DepositGoods(const RungSale& sale)
+{
+    LayawayGoods goods;
+    double total = 0.0;
+    for (const RungLine& l : sale.lines) {
+        // the codes as the sale keeps them (given in the stored form)
+        LayawayLineRecord line{};
+        Put(line.Number, sale.customer);
+        line.LineType = l.kind;
+        Put(line.ProductCode, l.item);
+        line.Quantity = l.quantity;
+        line.UnitPrice = l.price;
+        line.Amount = Counted(l.kind) ? money::Cents(l.quantity * l.price) : 0.0;
+        total += line.Amount;
+        goods.lines.push_back(line);
+    }
+    goods.total = money::Cents(total);
+    goods.tax = sale.taxCode.empty() ? 0.0 : money::Cents(goods.total * sale.taxRate / 100.0);
+    return goods;
+}
+
 // The header and lines of a rung sale, with every amount the register
 // stores: each line's amount rung (at 128 and 136), the subtotal of the
 // counted lines, the tax on it, a receipt's discount, the total (subtotal
 // + tax - discount), the tenders, the amount tendered (the tenders and the
-// change) and the change given. A void keeps its lines and no amounts.
+// change) and the change given. A void keeps its lines and no amounts. A
+// layaway's deposit and payments keep no lines and no goods (the layaway
+// keeps the goods); its pick-up rings the goods the layaway holds,
+// `pickUp`, with their tax.
 std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale,
-                                                          const LayawayRecord* layaway = nullptr)
+                                                          const LayawayGoods* pickUp = nullptr)
 {
     TagSalesHdr h{};
     Put(h.InvoiceNo, sale.invoice);
@@ -149,26 +195,33 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale,
     std::vector<TagSalesDetail> lines;
     double subtotal = 0.0;
     int16_t n = 1;
-    for (const RungLine& l : sale.lines) {
+    const auto add = [&](char kind, const char* item, size_t width, double quantity, double price,
+                         double amount) {
         TagSalesDetail d{};
         std::memcpy(d.InvoiceNo, h.InvoiceNo, sizeof d.InvoiceNo);
         d.LineNo = n++;
-        d.Kind = l.kind;
-        Put(d.ItemCode, l.item);
-        d.Quantity = l.quantity;
-        d.UnitPrice = d.UnitValue = l.price;
-        const double amount = Counted(l.kind) ? money::Cents(l.quantity * l.price) : 0.0;
+        d.Kind = kind;
+        Put(d.ItemCode, std::string_view(item, strnlen(item, width)));
+        d.Quantity = quantity;
+        d.UnitPrice = d.UnitValue = price;
         d.LineAmount = d.Extended = amount;
         if (taxed)
             d.TaxableValue = amount;
         subtotal += amount;
         lines.push_back(d);
+    };
+    if (pickUp != nullptr) {
+        for (const LayawayLineRecord& l : pickUp->lines)
+            add(l.LineType, l.ProductCode, sizeof l.ProductCode, l.Quantity, l.UnitPrice,
+                Counted(l.LineType) ? l.Amount : 0.0);
+    } else if (!LayawayInProgress(sale)) {
+        for (const RungLine& l : sale.lines)
+            add(l.kind, l.item.c_str(), l.item.size(), l.quantity, l.price,
+                Counted(l.kind) ? money::Cents(l.quantity * l.price) : 0.0);
     }
-    if (layaway != nullptr) {
-        // The pick-up of a layaway whose goods its deposit rang: the
-        // layaway's goods and tax.
-        h.Subtotal = layaway->Total;
-        h.TaxAmount = layaway->Amount136;
+    if (pickUp != nullptr) {
+        h.Subtotal = pickUp->total;
+        h.TaxAmount = pickUp->tax;
         if (taxed)
             h.TaxableAmount = h.Subtotal;
     } else if (sale.type != SALE_TYPE_VOID) {
@@ -184,17 +237,17 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale,
         if (!SaleTypeIs(sale.type, SALE_TYPE_RECEIPT) &&
             !SaleTypeIs(sale.type, SALE_TYPE_CASH_IN_OUT))
             h.NetTotal = h.InvoiceTotal;
-        for (const RungTender& t : sale.tenders) {
+        // the header's two tender slots (a third tender is refused before
+        // a sale is built)
+        char* codes[kTenderSlots] = {h.Tender1, h.Tender2};
+        double* amounts[kTenderSlots] = {&h.TenderAmount1, &h.TenderAmount2};
+        for (size_t i = 0; i < sale.tenders.size() && i < kTenderSlots; ++i) {
+            const RungTender& t = sale.tenders[i];
             // tender codes as the tender file keeps them: blank padded to 10
             char padded[12];
             std::snprintf(padded, sizeof padded, "%-10s", t.code.c_str());
-            if (h.Tender1[0] == '\0') {
-                Put(h.Tender1, padded);
-                h.TenderAmount1 = t.amount;
-            } else {
-                Put(h.Tender2, padded);
-                h.TenderAmount2 = t.amount;
-            }
+            Put(codes[i], sizeof h.Tender1, padded);
+            *amounts[i] = t.amount;
             h.Tendered = money::Cents(h.Tendered + t.amount);
         }
         h.ChangeGiven = money::Cents(sale.changeGiven);
@@ -206,28 +259,37 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale,
 // What a sale leaves on its customer's account, as the sale entry leaves
 // it: an open item and its header. A sale (type 1) that left an amount
 // owing is an invoice, one that left an amount in the customer's favour (a
-// return on account) a credit memo; a receipt (type 5) a payment of the
-// money and the discount, which settle the account alike.
-void AddOpenItem(const FilePath& path, const TagSalesHdr& h, std::string& error)
+// return on account) a credit memo; a receipt (type 5) a payment: the
+// money paid as its amount and the discount taken as its discount, which
+// the open-item readers add (a 196.00 payment with a 4.00 discount settles
+// 200.00). A layaway's pick-up (`pickedUp`: its layaway before the
+// pick-up) that the layaway's payments leave short of its total leaves the
+// layaway's customer an invoice for the rest, one paid over it a credit
+// memo.
+void AddOpenItem(const FilePath& path, const TagSalesHdr& h, const LayawayRecord* pickedUp,
+                 std::string& error)
 {
-    if (h.CustomerNo[0] == '\0')
+    const char* customer = pickedUp != nullptr ? pickedUp->Customer : h.CustomerNo;
+    if (customer[0] == '\0' || customer[0] == ' ')
         return;
     const double paid = money::Cents(h.Tendered - h.ChangeGiven);
     char type = 0;
-    double amount = 0.0;
+    double amount = 0.0, discount = 0.0;
     if (SaleTypeIs(h.Type, SALE_TYPE_RECEIPT)) {
         type = 'P';
-        amount = money::Cents(paid + h.DiscountTaken);
-    } else if (h.Type == 1) {
-        const double owed = money::Cents(h.InvoiceTotal - paid);
+        amount = paid;
+        discount = money::Cents(h.DiscountTaken);
+    } else if (h.Type == 1 || pickedUp != nullptr) {
+        const double payments = pickedUp != nullptr ? pickedUp->Prepayments + paid : paid;
+        const double owed = money::Cents(h.InvoiceTotal - payments);
         type = owed < 0.0 ? 'C' : 'I';
         amount = std::fabs(owed);
     }
-    if (type == 0 || amount < 0.005)
+    if (type == 0 || std::fabs(amount) + std::fabs(discount) < 0.005)
         return;
     Writer items(path, FileNo::ReceivablesOpenItems, error);
     TagOpenInvoice d{};
-    Put(d.Customer, h.CustomerNo);
+    std::memcpy(d.Customer, customer, sizeof d.Customer);
     std::memcpy(d.Invoice, h.InvoiceNo, sizeof d.Invoice);
     std::memcpy(d.Reference, h.InvoiceNo, sizeof d.Reference);
     d.Type = type;
@@ -236,13 +298,13 @@ void AddOpenItem(const FilePath& path, const TagSalesHdr& h, std::string& error)
     d.Id = items.LastId() + 1;
     d.Date = h.TranDate;
     d.Amount = amount;
-    if (type == 'P')
-        d.Discount = h.DiscountTaken;
+    d.Discount = discount;
     d.Precedence = '1';
     items.Insert(d);
+    // the header as the open-item header keeper totals its one item
     Writer heads(path, FileNo::ReceivablesOpenHeaders, error);
     TagOpenInvoiceHdr o{};
-    Put(o.Customer, h.CustomerNo);
+    std::memcpy(o.Customer, customer, sizeof o.Customer);
     std::memcpy(o.Invoice, h.InvoiceNo, sizeof o.Invoice);
     std::memcpy(o.Reference, h.InvoiceNo, sizeof o.Reference);
     o.Type = type;
@@ -256,7 +318,7 @@ void AddOpenItem(const FilePath& path, const TagSalesHdr& h, std::string& error)
         o.Balance = -amount;
     } else {
         o.PaymentsTotal = amount;
-        o.DiscountTotal = d.Discount;
+        o.DiscountTotal = discount;
         o.Balance = -amount;
     }
     o.BalanceLessDiscount = o.Balance - o.DiscountTotal;
@@ -273,10 +335,85 @@ bool FindLayaway(const FilePath& path, const std::string& number, LayawayRecord&
            layaways.Get(B_GET_EQUAL, key, l).Ok();
 }
 
-// A layaway's sale keeps its layaway (named at 20): the first makes it,
-// for the layaway's customer, with the sale's goods (subtotal) and tax;
-// each adds what was paid on it to the layaway's payments.
-void KeepLayaway(const FilePath& path, const TagSalesHdr& h, std::string& error)
+// The goods layaway `l` holds: its lines, their total and its tax. False
+// with the reason when they cannot be read.
+bool HeldGoods(const FilePath& path, const LayawayRecord& l, LayawayGoods& goods,
+               std::string& error)
+{
+    Table lines;
+    Status s = lines.OpenPath(FileNo::LayawayDetail, path(FileNo::LayawayDetail).c_str());
+    KeyBuffer key;
+    std::memcpy(key.bytes, l.Number, sizeof l.Number);
+    LayawayLineRecord line{};
+    double total = 0.0;
+    if (s.Ok())
+        s = lines.Get(B_GET_GE, key, line);
+    for (; s.Ok() && std::memcmp(line.Number, l.Number, sizeof l.Number) == 0;
+         s = lines.Get(B_GET_NEXT, key, line)) {
+        goods.lines.push_back(line);
+        if (Counted(line.LineType))
+            total += line.Amount;
+    }
+    if (!s.Ok() && !s.Is(B_END_OF_FILE) && !s.Is(B_KEY_NOT_FOUND)) {
+        error = "cannot read the lines of layaway " + bwps::text::FieldTrimRight(l.Number, 11) +
+                " (record-manager status " + std::to_string(s.status) + ")";
+        return false;
+    }
+    goods.total = money::Cents(total);
+    goods.tax = l.Amount136;
+    return true;
+}
+
+// Whether a layaway's sale is refused on the layaway as it stands
+// (`found`: the layaway `l` exists), and for a pick-up the goods it
+// takes. True with the reason: a sale on a layaway already picked up, a
+// pick-up of a layaway no deposit made, or rung with goods of its own, or
+// of a layaway whose lines do not add up to its total; a payment that
+// rings goods.
+bool LayawayRefuses(const FilePath& path, const RungSale& sale, bool found, const LayawayRecord& l,
+                    LayawayGoods& pickUp, std::string& error)
+{
+    const std::string number = bwps::text::TrimRight(sale.customer);
+    const std::string invoice = "invoice " + sale.invoice + ": ";
+    if (found && l.HeldByInvoice != 0) {
+        error = invoice + "layaway " + number + " was picked up (final receipt " +
+                bwps::text::FieldTrimRight(l.FinalReceipt, sizeof l.FinalReceipt) +
+                "); nothing more is rung on it";
+        return true;
+    }
+    if (!sale.layawayCompleted) {
+        if (found && !sale.lines.empty()) {
+            error = invoice + "a payment on layaway " + number +
+                    " rings no goods: its deposit rang them";
+            return true;
+        }
+        return false;
+    }
+    if (!found) {
+        error = invoice + "the pick-up names layaway " + number + ", which no deposit made";
+        return true;
+    }
+    if (!sale.lines.empty()) {
+        error = invoice + "a pick-up takes the goods layaway " + number +
+                " holds; it rings none of its own";
+        return true;
+    }
+    if (!HeldGoods(path, l, pickUp, error))
+        return true;
+    if (!money::IsZero(pickUp.total - l.Total)) {
+        error = invoice + "the lines of layaway " + number + " do not add up to its total";
+        return true;
+    }
+    return false;
+}
+
+// A layaway's sale keeps its layaway (named at 20): the deposit makes it,
+// for the layaway's customer, with the goods it rang (its lines, their
+// total and their tax); each sale adds what was paid on it to the
+// layaway's payments, and the pick-up makes its invoice the layaway's
+// final receipt.
+void KeepLayaway(const FilePath& path, const TagSalesHdr& h, const LayawayGoods& deposit,
+                 std::string& error)
 {
     if (!SaleTypeIs(h.Type, SALE_TYPE_LAYAWAY) || !error.empty())
         return;
@@ -294,15 +431,24 @@ void KeepLayaway(const FilePath& path, const TagSalesHdr& h, std::string& error)
         std::memcpy(l.Customer, h.LayawayCustomer, sizeof l.Customer);
         l.Date = h.TranDate;
         l.DueDays = 30;
-        l.Total = h.Subtotal;
-        l.Amount136 = h.TaxAmount;
+        l.Total = deposit.total;
+        l.Amount136 = deposit.tax;
         l.Prepayments = paid;
         s = layaways.Insert(l);
+        if (s.Ok()) {
+            Writer lines(path, FileNo::LayawayDetail, error);
+            for (LayawayLineRecord line : deposit.lines)
+                lines.Insert(line);
+        }
     } else if (s.Ok()) {
         l.Prepayments = money::Cents(l.Prepayments + paid);
+        if ((h.Flags & SALE_LAYAWAY_COMPLETED) != 0) {
+            l.HeldByInvoice = 1;
+            Put(l.FinalReceipt, std::string_view(h.InvoiceNo, strnlen(h.InvoiceNo, 11)));
+        }
         s = layaways.Update(l);
     }
-    if (!s.Ok())
+    if (!s.Ok() && error.empty())
         error = "cannot keep layaway " + bwps::text::FieldTrimRight(h.CustomerNo, 11) +
                 " (record-manager status " + std::to_string(s.status) + ")";
 }
@@ -423,20 +569,119 @@ void WriteInBatches(int total, std::string& error, const std::function<void(int)
     }
 }
 
+// The stock a register commits as it rings a sale, by product code: each
+// product line's quantity, the goods a layaway's deposit rings into the
+// layaway; a pick-up's goods were committed by the deposit, a return and a
+// void commit nothing. The posting takes what it posts off the stock on
+// hand and off what is committed.
+using Committed = std::map<std::string, double>;
+void Commit(const RungSale& sale, const LayawayGoods& deposit, Committed& committed)
+{
+    if (sale.type == SALE_TYPE_VOID)
+        return;
+    if (SaleTypeIs(sale.type, SALE_TYPE_LAYAWAY)) {
+        for (const LayawayLineRecord& l : deposit.lines)
+            if (l.LineType == SALE_LINE_PRODUCT && l.Quantity > 0.0)
+                committed[std::string(l.ProductCode,
+                                      strnlen(l.ProductCode, sizeof l.ProductCode))] += l.Quantity;
+        return;
+    }
+    for (const RungLine& l : sale.lines)
+        if (l.kind == SALE_LINE_PRODUCT && l.quantity > 0.0)
+            committed[l.item] += l.quantity;
+}
+
+// Adds what the sales committed to each stocked product (kinds 1 and 3)
+// of the products file; a code not on file is left to the posting to
+// report.
+void CommitStock(const FilePath& path, const Committed& committed, std::string& error)
+{
+    if (committed.empty())
+        return;
+    Table products;
+    Status s = products.OpenPath(FileNo::Products, path(FileNo::Products).c_str());
+    for (auto at = committed.begin(); s.Ok() && at != committed.end(); ++at) {
+        KeyBuffer key;
+        Put(reinterpret_cast<char*>(key.bytes), sizeof ProductRecord::Code, at->first);
+        ProductRecord p{};
+        s = products.Get(B_GET_EQUAL, key, p);
+        if (s.Is(B_KEY_NOT_FOUND)) {
+            s = Status{};
+            continue;
+        }
+        if (s.Ok() && (p.Kind == 1 || p.Kind == 3)) {
+            p.Amounts[PRODUCT_SECOND_QUANTITY] =
+                money::Round(p.Amounts[PRODUCT_SECOND_QUANTITY] + at->second, 4);
+            s = products.Update(p);
+        }
+    }
+    if (!s.Ok())
+        error = "cannot commit the stock the sales took (record-manager status " +
+                std::to_string(s.status) + ")";
+}
+
+// A walk-in sale (no customer; not a layaway's, a receipt, a cash in or
+// out or a void) is paid its total, the change given back: what it was
+// paid otherwise would go on no customer's account. True with the reason.
+bool WalkInRefused(const RungSale& sale, const TagSalesHdr& h, std::string& error)
+{
+    if (!sale.customer.empty() || sale.type == SALE_TYPE_VOID ||
+        SaleTypeIs(sale.type, SALE_TYPE_LAYAWAY) || SaleTypeIs(sale.type, SALE_TYPE_RECEIPT) ||
+        SaleTypeIs(sale.type, SALE_TYPE_CASH_IN_OUT))
+        return false;
+    const double paid = money::Cents(h.Tendered - h.ChangeGiven);
+    if (money::IsZero(paid - h.InvoiceTotal))
+        return false;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  ": a walk-in sale is paid its total, %.2f, the change given back; paid %.2f "
+                  "it would leave %.2f on no account",
+                  +h.InvoiceTotal, paid, money::Cents(paid - h.InvoiceTotal));
+    error = "invoice " + sale.invoice + text;
+    return true;
+}
+
+// A sale the header cannot hold: more tenders than its two slots. True
+// with the reason.
+bool TendersRefused(const std::vector<RungSale>& sales, std::string& error)
+{
+    for (const RungSale& sale : sales)
+        if (sale.tenders.size() > kTenderSlots) {
+            error = "invoice " + sale.invoice + ": a sale keeps two tenders, not " +
+                    std::to_string(sale.tenders.size());
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 bool RingSales(const FilePath& path, const std::string& dataFolder,
                const std::vector<RungSale>& sales, std::string& error)
 {
     error.clear();
+    if (TendersRefused(sales, error))
+        return false;
     Writer headers(path, FileNo::SalesHeader, error);
     Writer lines(path, FileNo::SalesDetail, error);
+    Committed committed;
     for (const RungSale& sale : sales) {
-        LayawayRecord layaway{};
-        const bool pickUp = SaleTypeIs(sale.type, SALE_TYPE_LAYAWAY) && sale.layawayCompleted &&
-                            sale.lines.empty() && FindLayaway(path, sale.customer, layaway);
-        auto [h, l] = Build(sale, pickUp ? &layaway : nullptr);
-        if (sale.registerNumber == 0) {
+        if (!error.empty())
+            break;
+        const bool layaway = SaleTypeIs(sale.type, SALE_TYPE_LAYAWAY);
+        LayawayRecord held{};
+        LayawayGoods pickUp, deposit;
+        if (layaway) {
+            const bool found = FindLayaway(path, sale.customer, held);
+            if (LayawayRefuses(path, sale, found, held, pickUp, error))
+                break;
+            if (!found)
+                deposit = DepositGoods(sale);
+        }
+        auto [h, l] = Build(sale, layaway && sale.layawayCompleted ? &pickUp : nullptr);
+        if (WalkInRefused(sale, h, error))
+            break;
+        if (sale.registerNumber == 0 || l.empty()) {
             headers.Insert(h);
             for (TagSalesDetail& d : l)
                 lines.Insert(d);
@@ -445,15 +690,23 @@ bool RingSales(const FilePath& path, const std::string& dataFolder,
                 break;
             headers.Insert(h);
         }
-        AddOpenItem(path, h, error);
-        KeepLayaway(path, h, error);
+        AddOpenItem(path, h, layaway && sale.layawayCompleted ? &held : nullptr, error);
+        KeepLayaway(path, h, deposit, error);
+        Commit(sale, deposit, committed);
     }
+    // what the sales written commit, a refused sale's reason kept first
+    std::string committing;
+    CommitStock(path, committed, committing);
+    if (error.empty())
+        error = committing;
     return error.empty();
 }
 
 bool KeepQuotes(const FilePath& path, const std::vector<RungSale>& quotes, std::string& error)
 {
     error.clear();
+    if (TendersRefused(quotes, error))
+        return false;
     Writer headers(path, FileNo::QuoteHeader, error);
     Writer lines(path, FileNo::QuoteDetail, error);
     for (const RungSale& quote : quotes) {
@@ -630,7 +883,6 @@ bool AddStoreDay(const FilePath& path, const std::string& dataFolder, int32_t da
     }
     for (int i = 0; i < size.sales && error.empty(); i += kBatch) {
         std::vector<RungSale> sales;
-        std::vector<LayawayRecord> layaways;
         for (int j = i; j < size.sales && j < i + kBatch; ++j) {
             char invoice[11];
             std::snprintf(invoice, sizeof invoice, "%010d", 2000000001 + j);
@@ -664,17 +916,9 @@ bool AddStoreDay(const FilePath& path, const std::string& dataFolder, int32_t da
                 case 6:  // two tenders
                     sale.tenders = {{"CASH", 20.0}, {"VISA", total - 20.0}};
                     break;
-                case 8: {  // a layaway's deposit
-                    LayawayRecord l{};
+                case 8: {  // a layaway's deposit: the layaway is made with it
                     char number[11];
                     std::snprintf(number, sizeof number, "L%07d", j % 10000000);
-                    Put(l.Number, number);
-                    Put(l.Customer, sale.customer.c_str());
-                    l.Date = day;
-                    l.DueDays = 30;
-                    l.Total = total;
-                    l.Prepayments = 20.0;
-                    layaways.push_back(l);
                     sale.type = SALE_TYPE_LAYAWAY;
                     sale.layawayCustomer = sale.customer;
                     sale.customer = number;
@@ -692,12 +936,7 @@ bool AddStoreDay(const FilePath& path, const std::string& dataFolder, int32_t da
             error = "cannot begin a transaction";
             break;
         }
-        {
-            Writer file(path, FileNo::LayawayHeader, error);
-            for (LayawayRecord& l : layaways)
-                file.Insert(l);
-        }
-        if (error.empty() && RingSales(path, dataFolder, sales, error) && !batch.Commit().Ok())
+        if (RingSales(path, dataFolder, sales, error) && !batch.Commit().Ok())
             error = "cannot end a transaction";
     }
     return error.empty();

@@ -43,10 +43,11 @@ struct RungSale {
     std::string taxCode;      // blank: no tax
     double taxRate = 0.0;     // percent of the subtotal
     std::vector<RungLine> lines;
-    std::vector<RungTender> tenders;  // at most two; what they leave goes on account
-    double changeGiven = 0.0;         // handed back over the tenders' amounts
-    double discount = 0.0;            // a receipt's discount taken (type 5)
-    int registerNumber = 0;           // not 0: the lines only in that register's detail file
+    std::vector<RungTender>
+        tenders;               // at most two (a header's slots); what they leave goes on account
+    double changeGiven = 0.0;  // handed back over the tenders' amounts
+    double discount = 0.0;     // a receipt's discount taken (type 5)
+    int registerNumber = 0;    // not 0: the lines only in that register's detail file
 };
 
 // Stores the sales as the registers store them: each line's amount (at
@@ -56,18 +57,25 @@ struct RungSale {
 // customer's account gets an open item: an invoice for what a sale (type
 // 1) left owing, a credit memo for what a return left in the customer's
 // favour, a payment for a receipt (the money and the discount). A layaway's
-// sales keep its layaway record: made by the first (the deposit, which
-// rings the goods) with its goods and tax, every one (deposit, further
-// payment, pick-up) adding what was paid on it to its payments; a pick-up
-// rung without lines carries the layaway's goods and tax as its subtotal
-// and tax. The lines of a sale with a register number go to that
-// register's detail file `dataFolder`/REGn.db (the register entered in the
-// register file). False with the reason when a record cannot be written.
+// sales keep its layaway record: the first (the deposit) makes it and
+// rings its goods into it, as the layaway's lines (BPOSLAYD.DB) with their
+// total and tax, the sale keeping no lines of its own; every one (deposit,
+// further payment, pick-up) adds what was paid on it to its payments; the
+// pick-up, rung without lines, carries the layaway's goods as its lines,
+// with their total and tax, and becomes the layaway's final receipt. The
+// lines of a sale with a register number go to that register's detail file
+// `dataFolder`/REGn.db (the register entered in the register file). False
+// with the reason when a record cannot be written, and, before anything is
+// written, for a sale of more than two tenders (a header holds two); a
+// layaway's sale is refused, with what was rung before it kept, when it
+// is rung on a layaway already picked up, when a payment rings goods, and
+// when a pick-up names no layaway, rings goods of its own or finds lines
+// that do not add up to the layaway's total.
 bool RingSales(const FilePath& path, const std::string& dataFolder,
                const std::vector<RungSale>& sales, std::string& error);
 
 // Stores quotes (BPOSQTEH.DB, BPOSQTED.DB) as the registers keep them, with
-// the amounts a sale would have.
+// the amounts a sale would have (more than two tenders refused).
 bool KeepQuotes(const FilePath& path, const std::vector<RungSale>& quotes, std::string& error);
 
 // Adds the sample store's records, its day of sales dated `day` (the lines
@@ -99,7 +107,7 @@ struct StoreDay {
 // `size.products` products, of every kind a register rings, in turn: cash
 // sales with and without tax, a sale on account, a return, a sale paid by
 // two tenders, one with a service and a billing code among its products,
-// a layaway's deposit (its layaway stored with it) and a cash sale whose
+// a layaway's deposit (which makes its layaway) and a cash sale whose
 // lines only register 1's detail file holds (in `dataFolder`). The
 // sample store's tax code, service and billing code must be in (see
 // AddSampleStore). False with the reason when a record cannot be written.
@@ -108,9 +116,9 @@ bool AddStoreDay(const FilePath& path, const std::string& dataFolder, int32_t da
 
 // Adds a layaway of customer C100 as the register stores it: the deposit's
 // sale dated `deposit` and the pick-up's sale dated `pickUp` that pays the
-// rest, with the layaway (BPOSLAYH.DB) they keep. The customer and the
-// product are the sample store's. False with the reason when a record
-// cannot be written.
+// rest, with the layaway (BPOSLAYH.DB, its goods in BPOSLAYD.DB) they
+// keep. The customer and the product are the sample store's. False with
+// the reason when a record cannot be written.
 bool AddLayawaySales(const FilePath& path, int32_t deposit, int32_t pickUp, std::string& error);
 
 // The authorizer folder of a company: `dataFolder`/authorizer.

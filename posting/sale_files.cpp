@@ -358,11 +358,12 @@ Status SaleFiles::ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>
 
 namespace {
 
-// Where ReadOpenItems starts: the sale's open items by status (key 2).
-KeyBuffer OpenItemsStart(const TagSalesHdr& sale)
+// Where ReadOpenItems starts: the open items of the customer's sale by
+// status (key 2).
+KeyBuffer OpenItemsStart(const char* customer, const TagSalesHdr& sale)
 {
     OpenInvoiceStatusKey start{'O', {}, {}};
-    std::memcpy(start.Customer, sale.CustomerNo, sizeof start.Customer);
+    std::memcpy(start.Customer, customer, sizeof start.Customer);
     std::memcpy(start.Invoice, sale.InvoiceNo, sizeof start.Invoice);
     KeyBuffer key;
     key.Set(start);
@@ -396,7 +397,7 @@ void SaleFiles::ReadSaleAhead(const TagSalesHdr& sale, bool withOpenItems)
         }
     }
     if (withOpenItems && HasCustomer(sale) && openItems.SetKey(2).Ok()) {
-        ahead.AddFrom(openItems, OpenItemsStart(sale), 1);
+        ahead.AddFrom(openItems, OpenItemsStart(sale.CustomerNo, sale), 1);
         ahead.Send();
         openItems.SetKey(0);
         return;
@@ -408,12 +409,24 @@ Status SaleFiles::ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvo
 {
     if (!HasCustomer(sale))
         return {};
+    // A completed layaway's sale names the layaway: what it left owing is
+    // its customer's (the layaway's); a layaway that cannot be read leaves
+    // the posting to report it.
+    char customer[sizeof sale.CustomerNo];
+    std::memcpy(customer, sale.CustomerNo, sizeof customer);
+    if (SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY) && !SaleLayawayInProgress(&sale)) {
+        LayawayRecord layaway{};
+        if (Read(FileNo::LayawayHeader, CustomerKey(sale.CustomerNo), &layaway, sizeof layaway) !=
+            0)
+            return {};
+        std::memcpy(customer, layaway.Customer, sizeof customer);
+    }
     openItems.SetKey(2);
-    KeyBuffer key = OpenItemsStart(sale);
+    KeyBuffer key = OpenItemsStart(customer, sale);
     TagOpenInvoice item;
     Status s = openItems.Get(B_GET_GE, key, item);
     while (s.Ok() && item.Status == 'O' &&
-           std::memcmp(item.Customer, sale.CustomerNo, sizeof item.Customer) == 0 &&
+           std::memcmp(item.Customer, customer, sizeof item.Customer) == 0 &&
            std::memcmp(item.Invoice, sale.InvoiceNo, sizeof item.Invoice) == 0) {
         items.push_back(item);
         s = openItems.Get(B_GET_NEXT, key, item);

@@ -452,7 +452,12 @@ bool Builder::Inventory(double* amounts, const TagSalesDetail& line)
                       product->UnitFactor, line.Quantity);
         const double sign = m.out ? 1.0 : -1.0;
         product->Amounts[PRODUCT_QUANTITY] = m.quantity;
-        product->Amounts[PRODUCT_SECOND_QUANTITY] -= line.Quantity;
+        // the stock committed to unposted sales gives up what the line
+        // took, as far as it holds it (a sale brought in by import
+        // committed nothing); a return commits nothing
+        double& committed = product->Amounts[PRODUCT_SECOND_QUANTITY];
+        if (line.Quantity > 0.0)
+            committed = std::max(0.0, committed - line.Quantity);
         product->Amounts[PRODUCT_VALUE] = m.value;
         move.stock = true;
         move.cost = sign * m.cost;
@@ -1082,9 +1087,11 @@ bool Builder::OpenInvoices()
     }
     if (!s_.customerHistory)
         return true;
+    // the items' customer: the sale's, or a completed layaway's customer
     CustomerRecord customer;
     if (!out_.openInvoices.empty() &&
-        snap_.Get(FileNo::Customers, CustomerKey(sale_.CustomerNo), customer) == 0 &&
+        snap_.Get(FileNo::Customers, CustomerKey(out_.openInvoices.front().Customer), customer) ==
+            0 &&
         customer.AccountType == 'O')
         out_.customerHistory = out_.openInvoices;
     for (int32_t number : {sale_.HistoryNumber, sale_.SecondHistoryNumber})

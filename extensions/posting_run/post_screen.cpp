@@ -274,20 +274,29 @@ bool PostingAccountsReadable()
     return block.Status == 0;
 }
 
-// The unposted sales (not void) dated before `before`, counted by the
-// period of their date with the count shown: the periods in date order,
-// each with its first and last date (0 for dates in no period).
+// The unposted sales (not void) dated before `before`: those of earlier
+// periods counted by period, the periods in date order, each with its
+// first and last date; those whose date lies in no period (before the
+// first period, or between two) one by one, in date order.
 struct PeriodCount {
-    int period = 0;  // 0: a date in no period
+    int period = 0;
     int32_t first = 0, last = 0;
     int count = 0;
 };
-std::vector<PeriodCount> CountUnpostedBefore(int32_t before)
+struct StraySale {
+    std::string invoice;
+    int32_t date = 0;
+};
+struct Unposted {
+    std::vector<PeriodCount> periods;
+    std::vector<StraySale> stray;
+};
+Unposted CountUnpostedBefore(int32_t before)
 {
-    std::vector<PeriodCount> counts;
+    Unposted unposted;
     Table sales;
     if (!sales.Open(FileNo::SalesHeader).Ok() || !sales.SetKey(2).Ok())
-        return counts;
+        return unposted;
     CountProgress progress("RSVerifyingPosted", sales.RecordCount());
     KeyBuffer key;
     key.Set(SalesDateKey{0, {}});
@@ -295,19 +304,23 @@ std::vector<PeriodCount> CountUnpostedBefore(int32_t before)
     BatchedWalk<TagSalesHdr> walk(sales);
     for (Status s = walk.Get(B_GET_GE, key, sale); s.Ok() && sale.TranDate < before;
          s = walk.Next(sale)) {
-        progress.Step(("Sale " + bwps::text::FieldTrimRight(sale.InvoiceNo, 11)).c_str());
+        const std::string invoice = bwps::text::FieldTrimRight(sale.InvoiceNo, 11);
+        progress.Step(("Sale " + invoice).c_str());
         if ((sale.Flags & SALE_POSTED) != 0 || sale.Type == SALE_TYPE_VOID)
             continue;
         TagPeriodInfo info{};
-        PeriodCount at;
-        if (GetPeriodInfo(0, sale.TranDate, &info) == 0 && info.Period > 0)
-            at = {info.Period, info.FirstDate, info.LastDate, 0};
+        if (GetPeriodInfo(0, sale.TranDate, &info) != 0 || info.Period <= 0) {
+            unposted.stray.push_back({invoice, sale.TranDate});
+            continue;
+        }
         // the sales come in date order: a period's are together
-        if (counts.empty() || counts.back().period != at.period || counts.back().first != at.first)
-            counts.push_back(at);
+        std::vector<PeriodCount>& counts = unposted.periods;
+        if (counts.empty() || counts.back().period != info.Period ||
+            counts.back().first != info.FirstDate)
+            counts.push_back({info.Period, info.FirstDate, info.LastDate, 0});
         ++counts.back().count;
     }
-    return counts;
+    return unposted;
 }
 
 std::string ShortDate(int32_t date)
@@ -318,45 +331,87 @@ std::string ShortDate(int32_t date)
     return text;
 }
 
-// Unposted sales of earlier periods: the window of their count by period
-// (F1 its help; the screen's other keys off while it waits), and the run
-// stops.
+// Unposted sales dated before the posting period: the window of those of
+// earlier periods, counted by period, and of those dated in no period,
+// named with what to do (F1 its help; the screen's other keys off while it
+// waits). Sales of earlier periods stop the run: true. Sales in no period
+// can never be posted by period, so they only are shown: the run goes on
+// without them.
 bool ShowUnpostedCounts(FxForm* form, int32_t before)
 {
-    const std::vector<PeriodCount> counts = CountUnpostedBefore(before);
-    if (counts.empty())
+    const Unposted unposted = CountUnpostedBefore(before);
+    const std::vector<PeriodCount>& counts = unposted.periods;
+    const std::vector<StraySale>& stray = unposted.stray;
+    if (counts.empty() && stray.empty())
         return false;
     constexpr int kHelpTopic = 258;
-    constexpr int kRows = 13;  // period lines the window holds
+    constexpr int kLastRow = 18;     // the rows above the key line
+    constexpr int kStrayPerRow = 3;  // sales in no period a row names
     FxWindow window{};
     if (FxWindowCreate(&window, 1, 2, FX_SCREEN_LAST_ROW, 76, 1, 1, ' ', nullptr) == 0) {
         FxWindowSetName(&window, "RSUnpostedTranCount");
-        FxWindowText(&window, 1, 2, -1, "Sales of earlier periods are not posted:", 0);
-        FxWindowText(&window, 2, 4, -1, "Period   From       Through       Sales", 0);
-        int row = 3, total = 0, rest = 0;
-        for (std::size_t i = 0; i < counts.size(); ++i) {
-            const PeriodCount& c = counts[i];
-            total += c.count;
-            if (static_cast<int>(i) >= kRows) {
-                rest += c.count;
-                continue;
-            }
-            char line[80];
-            if (c.period == 0)
-                std::snprintf(line, sizeof line, "(none)   dates in no period   %7d", c.count);
-            else
+        int row = 1;
+        char line[80];
+        // the rows the sales in no period take below the periods
+        int strayRows = 0, strayNamed = 0;
+        if (!stray.empty()) {
+            const int room = counts.empty() ? kLastRow - 4 : 3;
+            strayNamed = std::min<int>(static_cast<int>(stray.size()), room * kStrayPerRow);
+            strayRows = 1 + (strayNamed + kStrayPerRow - 1) / kStrayPerRow +
+                        (strayNamed < static_cast<int>(stray.size()) ? 1 : 0) + 3;
+        }
+        if (!counts.empty()) {
+            FxWindowText(&window, row++, 2, -1, "Sales of earlier periods are not posted:", 0);
+            FxWindowText(&window, row++, 4, -1, "Period   From       Through       Sales", 0);
+            // the period lines the window holds beside the rest
+            const int rows = std::max(1, kLastRow - row + 1 - 2 - strayRows);
+            int total = 0, rest = 0;
+            for (std::size_t i = 0; i < counts.size(); ++i) {
+                const PeriodCount& c = counts[i];
+                total += c.count;
+                if (static_cast<int>(i) >= rows) {
+                    rest += c.count;
+                    continue;
+                }
                 std::snprintf(line, sizeof line, "%6d   %s   %s   %7d", c.period,
                               ShortDate(c.first).c_str(), ShortDate(c.last).c_str(), c.count);
-            FxWindowText(&window, row++, 4, -1, line, 0);
+                FxWindowText(&window, row++, 4, -1, line, 0);
+            }
+            if (rest > 0) {
+                std::snprintf(line, sizeof line, "and %d sale(s) of later periods not listed",
+                              rest);
+                FxWindowText(&window, row++, 4, -1, line, 0);
+            }
+            std::snprintf(line, sizeof line,
+                          "%d sale(s) in all. Post them first: the posting stops.", total);
+            FxWindowText(&window, row++, 2, -1, line, 0);
         }
-        char line[80];
-        if (rest > 0) {
-            std::snprintf(line, sizeof line, "and %d sale(s) of later periods not listed", rest);
-            FxWindowText(&window, row++, 4, -1, line, 0);
+        if (!stray.empty()) {
+            std::snprintf(line, sizeof line,
+                          "%d sale(s) dated in no accounting period (before the first):",
+                          static_cast<int>(stray.size()));
+            FxWindowText(&window, row++, 2, -1, line, 0);
+            for (int i = 0; i < strayNamed; i += kStrayPerRow) {
+                std::string named;
+                for (int j = i; j < strayNamed && j < i + kStrayPerRow; ++j)
+                    named += (j > i ? "    " : "") + stray[static_cast<std::size_t>(j)].invoice +
+                             " " + ShortDate(stray[static_cast<std::size_t>(j)].date);
+                FxWindowText(&window, row++, 4, -1, named.c_str(), 0);
+            }
+            if (strayNamed < static_cast<int>(stray.size())) {
+                std::snprintf(line, sizeof line, "and %d more",
+                              static_cast<int>(stray.size()) - strayNamed);
+                FxWindowText(&window, row++, 4, -1, line, 0);
+            }
+            FxWindowText(&window, row++, 2, -1,
+                         "No period takes them: delete each in the data-file utilities", 0);
+            FxWindowText(&window, row++, 2, -1,
+                         "(Transaction Viewing of BPOSINHD.DB, F6) and ring it again.", 0);
+            FxWindowText(&window, row++, 2, -1,
+                         counts.empty() ? "The posting goes on without them."
+                                        : "They do not stop the posting.",
+                         0);
         }
-        std::snprintf(line, sizeof line, "%d sale(s) in all. Post them first: the posting stops.",
-                      total);
-        FxWindowText(&window, 17, 2, -1, line, 0);
         FxWindowText(&window, 19, 2, -1, "F1 Help   Any other key: close", 0);
         std::vector<int> off;
         for (int key : {FX_KEY_F2, FX_KEY_F5, FX_KEY_F6, FX_KEY_F8, FX_KEY_F9, FX_KEY_F10})
@@ -371,7 +426,7 @@ bool ShowUnpostedCounts(FxForm* form, int32_t before)
         for (int key : off)
             FxSetKeyState(form, key, 1);
     }
-    return true;
+    return !counts.empty();
 }
 
 // The run as the screen shows it: the progress window with its count,

@@ -1,6 +1,7 @@
 // The verification sweep of the posting run.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <bwps/message_names.h>
 #include "bwps/accounts.h"
 #include "bwps/fixed_text.h"
+#include "bwps/money.h"
 #include "bwps/options.h"
 #include "bwps/progress.h"
 #include "bwps/records/general.h"
@@ -375,8 +377,36 @@ void Sweep::CheckTender(const TagSalesHdr& sale, const char* field, int accountL
               *account);
 }
 
+// A walk-in sale (no customer, neither a layaway's, a receipt, a cash in
+// or out nor a void) leaves nothing on an account: what was paid on it, the
+// change given back, is its total. One paid more or less than its total
+// would put the difference on the balancing account with no customer.
+bool WalkInPaidOtherThanItsTotal(const TagSalesHdr& sale, double& paid)
+{
+    if (sale.Type == SALE_TYPE_VOID || SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY) ||
+        SaleTypeIs(sale.Type, SALE_TYPE_RECEIPT) || SaleTypeIs(sale.Type, SALE_TYPE_CASH_IN_OUT) ||
+        !Blank(bwps::text::FieldTrimRight(sale.CustomerNo, sizeof sale.CustomerNo)))
+        return false;
+    paid = bwps::money::Cents(sale.Tendered - sale.ChangeGiven);
+    return !bwps::money::IsZero(paid - sale.InvoiceTotal);
+}
+
 void Sweep::CheckHeader(const TagSalesHdr& sale)
 {
+    if (double paid = 0.0; WalkInPaidOtherThanItsTotal(sale, paid)) {
+        ++faults_;
+        if (reads_)
+            reads_->End();
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "Sale %s: a walk-in sale paid %.2f for its total of %.2f: the %.2f "
+                      "left would go to the balancing account with no customer.",
+                      bwps::text::FieldTrimRight(sale.InvoiceNo, sizeof sale.InvoiceNo).c_str(),
+                      paid, +sale.InvoiceTotal, bwps::money::Cents(paid - sale.InvoiceTotal));
+        FxShowText(text);
+        OpenMessageLog();  // the run closes it
+        LogTextLine(text, 0);
+    }
     // A layaway in progress is checked with its layaway customer.
     const std::string customer = bwps::text::FieldTrimRight(
         SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY) ? sale.LayawayCustomer : sale.CustomerNo, 11);

@@ -513,7 +513,7 @@ void RepairLayawayInvoice(const TagSalesHdr& invoice, bwps::Table& layawayLines,
             }
             match->used = 1;
             l.Quantity = from.Quantity;
-            l.UnitPrice = from.Amount76;
+            l.UnitPrice = from.UnitPrice;
             l.UnitValue = 0.0;
             std::memset(l.Data120, 0, sizeof l.Data120);
             l.LineAmount = from.Amount;

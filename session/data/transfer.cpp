@@ -23,6 +23,7 @@
 #include "bwps/dictionary.h"
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
+#include "bwps/money.h"
 #include "bwps/ordinals.h"
 #include "bwps/progress.h"
 #include "bwps/records/general.h"
@@ -503,6 +504,26 @@ bool FitsPicture(const Column& col, double value, std::string& why)
     return false;
 }
 
+// The decimals a number column keeps, as its picture writes it ("%11.4f":
+// four); -1 for a picture that names none.
+int ColumnDecimals(const Column& col)
+{
+    const std::string picture(col.info.Picture, strnlen(col.info.Picture, sizeof col.info.Picture));
+    int width = 0, decimals = -1;
+    if (std::sscanf(picture.c_str(), "%%%d.%df", &width, &decimals) != 2 &&
+        std::sscanf(picture.c_str(), "%%-%d.%df", &width, &decimals) != 2)
+        return -1;
+    return decimals >= 0 && decimals <= 12 ? decimals : -1;
+}
+
+// A number as its column keeps it: rounded to the column's decimals by the
+// one money rule (1.005 is 1.01, as the posting rounds it).
+double AtColumnDecimals(const Column& col, double value)
+{
+    const int decimals = ColumnDecimals(col);
+    return decimals < 0 ? value : bwps::money::Round(value, decimals);
+}
+
 // Stores one field in the record by its column; false with the reason.
 bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std::string& why)
 {
@@ -574,6 +595,7 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
         case COLUMN_FLOAT:
             if (!ParseReal(text, d) || std::fabs(d) > std::numeric_limits<float>::max())
                 break;
+            d = AtColumnDecimals(col, d);
             if (!FitsPicture(col, d, why))
                 return false;
             Write<float>(record, o, static_cast<float>(d));
@@ -582,6 +604,7 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
         case COLUMN_AMOUNT:
             if (!ParseReal(text, d))
                 break;
+            d = AtColumnDecimals(col, d);
             if (!FitsPicture(col, d, why))
                 return false;
             Write<double>(record, o, d);

@@ -159,7 +159,10 @@ protected:
             bwps::KeyBuffer key;
             TagOpenInvoiceHdr h;
             for (bwps::Status s = t.Get(B_GET_FIRST, key, h); s.Ok(); s = t.Get(B_GET_NEXT, key, h))
-                b.openItems[bwps::text::FieldTrim(h.Customer, sizeof h.Customer)] += h.Balance;
+                // what a document leaves open: its balance less the
+                // discounts taken with its payments
+                b.openItems[bwps::text::FieldTrim(h.Customer, sizeof h.Customer)] +=
+                    h.BalanceLessDiscount;
         }
         {
             bwps::Table t;
@@ -346,11 +349,10 @@ std::vector<Row> Rows(int32_t day)
     }
     {
         // A 31.50 layaway (30.00 and tax 1.50): the deposit rings the goods
-        // (sold on the layaway sales account, their 30.00 held on the
-        // balancing account, the receivables one) and takes 10.00 down, 6.00
-        // is paid on it later and 15.50 at the pick-up, which takes the tax
-        // and gives the 30.00 back to the balancing account. The payments
-        // are held on the layaway account until the pick-up takes them off.
+        // into the layaway and takes 10.00 down, 6.00 is paid on it later
+        // and 15.50 at the pick-up, which rings the layaway's goods (sold on
+        // the layaway sales account) with their tax. The payments are held
+        // on the layaway account until the pick-up takes them off.
         host::RungSale deposit = sale("0000003012");
         deposit.type = SALE_TYPE_LAYAWAY;
         deposit.customer = "L0000009";

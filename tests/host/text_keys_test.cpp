@@ -271,7 +271,7 @@ std::vector<host::RungSale> ImportedSales()
 }
 constexpr int kSales = 8;  // rung and imported
 // The transaction files of a day, as import takes them.
-const int kDayFiles[] = {36, 37, 3, 70, 34};
+const int kDayFiles[] = {36, 37, 3, 70, 34, 35};
 
 void TextKeysTest::SetUpTestSuite()
 {
@@ -308,7 +308,7 @@ void TextKeysTest::SetUpTestSuite()
     }
 
     // another register's day, brought in by import: its sales, their lines,
-    // open items and layaways (the other register's open items hold the
+    // open items and layaways with their lines (the other register's open items hold the
     // store's opening items too: those are left out)
     const std::string other = work + "/other";
     fs::copy(company, other, fs::copy_options::recursive);

@@ -562,6 +562,13 @@ inline constexpr auto kLayawayForms = form::Join(
     FORM_NUMBER(HeldByInvoice), FORM_BYTES(reserved153), FORM_TEXT(FinalReceipt, N, As));
 #undef BWPS_RECORD
 
+#define BWPS_RECORD LayawayLineRecord
+inline constexpr auto kLayawayLineForms = form::Join(
+    FORM_TEXT(Number, N, Up), FORM_CHAR(LineType), FORM_TEXT(ProductCode, N, Up),
+    FORM_BYTES(reserved27), FORM_NUMBER(Quantity, 4), FORM_NUMBER(UnitPrice, 4),
+    FORM_NUMBER(Amount, 2), FORM_BYTES(reserved92));
+#undef BWPS_RECORD
+
 // ---- The ledger (files 13, 12, 11)
 
 // a sale's ledger transaction is kept in journal "POS"; a transaction's
@@ -871,9 +878,13 @@ inline constexpr auto kRegisterTenderSlotForms =
     form::Join(FORM_TEXT(Code, B, As), FORM_NUMBER(Amount, 2));
 #undef BWPS_RECORD
 
+// a register's name ("REG1"): eleven characters blank padded and the NUL
+// after them, as the station devices, the register sessions and the sale
+// writer keep it
 #define BWPS_RECORD RegisterRecord
 inline constexpr auto kRegisterForms = form::Join(
-    FORM_TEXT(Name, B, As), FORM_BYTES(NameEnd), FORM_NUMBER(Open), FORM_NUMBER(Shift),
+    form::Text(offsetof(RegisterRecord, Name), sizeof(RegisterRecord::Name) + 1, form::B, form::Up),
+    FORM_NUMBER(Open), FORM_NUMBER(Shift),
     FORM_BYTES(reserved17), FORM_NUMBER(Total, 2), FORM_RECORDS(Slots, kRegisterTenderSlotForms));
 #undef BWPS_RECORD
 
@@ -1086,6 +1097,8 @@ BWPS_COVERS(kSerialMovementForms, TagSerialMovement);
 BWPS_COVERS(kKeySegmentForms, TagKeySegment);
 BWPS_COVERS(kKeyDefinitionForms, TagKeyDefinition);
 BWPS_COVERS(kLayawayForms, LayawayRecord);
+BWPS_COVERS(kLayawayLineForms, LayawayLineRecord);
+static_assert(offsetof(RegisterRecord, NameEnd) == sizeof(RegisterRecord::Name));
 BWPS_COVERS(kLedgerHeaderForms, TagGLHeader);
 BWPS_COVERS(kLedgerDetailForms, TagLedgerDetail);
 BWPS_COVERS(kJournalForms, TagJournal);

@@ -72,6 +72,7 @@ inline constexpr FileLayout kFileLayouts[] = {
     BWPS_LAYOUT(Registers, kRegisterForms, RegisterRecord),
     BWPS_LAYOUT(Tenders, kTenderForms, TagTender),
     BWPS_LAYOUT(LayawayHeader, kLayawayForms, LayawayRecord),
+    BWPS_LAYOUT(LayawayDetail, kLayawayLineForms, LayawayLineRecord),
     BWPS_LAYOUT(SalesHeader, kSalesHeaderForms, TagSalesHdr),
     BWPS_LAYOUT(SalesDetail, kSalesDetailForms, TagSalesDetail),
     BWPS_LAYOUT(ProductHistory, kProductHistoryForms, TagProductHistory),

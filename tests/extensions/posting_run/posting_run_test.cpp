@@ -672,7 +672,11 @@ TEST_F(PostingRunTest, AMissingRegisterFileStopsTheRunNamingTheFile)
     EXPECT_TRUE(AllLines().empty());
 }
 
-TEST_F(PostingRunTest, UnpostedSalesOfAnEarlierPeriodStopTheRun)
+// Sales dated in no period (the store's periods begin with 2026: the dates
+// of 2025 are in none) can never be posted by period: the window names each
+// with what to do, and the run goes on with the period's own sales. F1
+// shows the window's help and it waits again; Enter closes it.
+TEST_F(PostingRunTest, SalesDatedInNoPeriodAreNamedAndThePeriodIsPostedWithoutThem)
 {
     for (const auto& [invoice, date] : {std::pair{"0000005001", 20251115},
                                         {"0000005003", 20251201},
@@ -684,24 +688,55 @@ TEST_F(PostingRunTest, UnpostedSalesOfAnEarlierPeriodStopTheRun)
     }
     TagSalesHdr now = Sale("0000005002", 1, 10.0);
     PutSale(now, {{'S', "INSTALL", "", 1.0, 10.0}});
-    // F1 shows the window's help and it waits again; Enter closes it. The
-    // screen's keys are off while the window waits and on again after: F10
-    // runs the check once more.
     const std::string transcript =
-        Run("type 01/05/26\nkey F10\nkey F1\nkey Enter\nkey F10\nkey Esc\n");
-    EXPECT_NE(transcript.find("RSUnpostedTranCount"), std::string::npos) << transcript;
+        Run("type 01/05/26\nkey F10\nkey F1\nkey Enter\nanswer Continue\n");
     EXPECT_NE(transcript.find("help 1 258"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("window close RSUnpostedTranCount"), std::string::npos) << transcript;
+    for (const char* line :
+         {"\"4 sale(s) dated in no accounting period (before the first):\"",
+          "\"0000005001 11/15/25    0000005003 12/01/25    0000005004 12/02/25\"",
+          "\"0000005005 12/31/25\"", "Transaction Viewing",
+          "\"The posting goes on without them.\""})
+        EXPECT_NE(transcript.find(line), std::string::npos) << line << "\n" << transcript;
+    EXPECT_EQ(transcript.find("Sales of earlier periods"), std::string::npos) << transcript;
+    EXPECT_TRUE(ReadSale("0000005002").Flags & 2) << transcript;
+    for (const char* invoice : {"0000005001", "0000005003", "0000005004", "0000005005"})
+        EXPECT_FALSE(ReadSale(invoice).Flags & 2) << invoice;
+    int found = 0, posted = 0, stopped = 0;
+    EXPECT_EQ(PostingRunOutcome(&found, &posted, &stopped), 0) << transcript;
+    EXPECT_EQ(posted, 1);
+}
+
+// Unposted sales of earlier periods stop the run: a line a period (its
+// dates and its count, in date order) and their sum, beside the sales
+// dated in no period. The screen's keys are off while the window waits and
+// on again after: F10 runs the check once more.
+TEST_F(PostingRunTest, UnpostedSalesOfEarlierPeriodsStopTheRunCountedByPeriod)
+{
+    const std::pair<const char*, int32_t> sales[] = {
+        {"0000005011", 20251115}, {"0000005012", 20260105}, {"0000005013", 20260131},
+        {"0000005014", 20260201}, {"0000005015", 20260315}, {"0000005016", 20260401}};
+    for (const auto& [invoice, date] : sales) {
+        TagSalesHdr sale = Sale(invoice, 1, 10.0);
+        sale.TranDate = date;
+        PutSale(sale, {{'S', "INSTALL", "", 1.0, 10.0}});
+    }
+    const std::string transcript =
+        Run("type 04/05/26\nkey F10\nkey Enter\nkey F10\nkey Enter\nkey Esc\n");
     const size_t again = transcript.find("window close RSUnpostedTranCount") + 1;
     EXPECT_NE(transcript.find("window close RSUnpostedTranCount", again), std::string::npos)
         << transcript;
     EXPECT_EQ(transcript.find("key F10 -> off"), std::string::npos) << transcript;
-    // A line a period (the store's periods begin with 2026: the dates of
-    // 2025 are in none), and the sum.
-    EXPECT_NE(transcript.find("\"(none)   dates in no period         4\""), std::string::npos)
-        << transcript;
-    EXPECT_NE(transcript.find("4 sale(s) in all"), std::string::npos) << transcript;
-    EXPECT_FALSE(ReadSale("0000005002").Flags & 2);
+    for (const char* line : {"\"Sales of earlier periods are not posted:\"",
+                             "\"     1   01/01/26   01/31/26         2\"",
+                             "\"     2   02/01/26   02/28/26         1\"",
+                             "\"     3   03/01/26   03/31/26         1\"",
+                             "\"4 sale(s) in all. Post them first: the posting stops.\"",
+                             "\"1 sale(s) dated in no accounting period (before the first):\"",
+                             "\"0000005011 11/15/25\"", "\"They do not stop the posting.\""})
+        EXPECT_NE(transcript.find(line), std::string::npos) << line << "\n" << transcript;
+    for (const auto& [invoice, date] : sales)
+        EXPECT_FALSE(ReadSale(invoice).Flags & 2) << invoice;
     EXPECT_TRUE(AllLines().empty());
     int found = 0, posted = 0, stopped = 0;
     EXPECT_EQ(PostingRunOutcome(&found, &posted, &stopped), 1) << "nothing could be posted";
@@ -1065,6 +1100,43 @@ TEST_F(PostingRunTest, TheVerificationSweepNamesEveryFaultAndPostsNothing)
     for (const char* code : {"NOBODY", "GOLD", "NOSUCH", "NOFRT"})
         EXPECT_NE(transcript.find(code), std::string::npos) << code << "\n" << transcript;
     EXPECT_FALSE(ReadSale("0000010001").Flags & 2);
+    EXPECT_TRUE(AllLines().empty());
+}
+
+// A walk-in sale paid more or less than its total, the change given back,
+// would leave the difference on the balancing account with no customer:
+// the check names it with the amounts and the run posts nothing. One paid
+// its total with change given is sound.
+TEST_F(PostingRunTest, TheCheckNamesAWalkInSalePaidOtherThanItsTotal)
+{
+    TagSysInterface record{};
+    std::memcpy(record.Key, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
+    InterfaceRecordDefaults(nullptr, &record);
+    record.OnlineLedger = 'N';
+    record.VerifyBeforeCopy = 'Y';
+    ASSERT_EQ(bwpstest::PutRecord(FilePath(bwps::No(bwps::FileNo::General)), &record, 15, &record,
+                                  sizeof record),
+              0);
+    LoadSysInterfaceRecord();
+
+    TagSalesHdr change = Sale("0000010101", 1, 10.0);
+    bwps::text::Put(change.Tender1, "CASH");
+    change.TenderAmount1 = 10.0;
+    change.Tendered = 20.0;
+    change.ChangeGiven = 10.0;
+    PutSale(change, {{'P', "WIDGET", "", 1.0, 10.0}});
+    TagSalesHdr over = Sale("0000010102", 1, 10.0);
+    bwps::text::Put(over.Tender1, "CASH");
+    over.TenderAmount1 = over.Tendered = 12.5;
+    PutSale(over, {{'P', "WIDGET", "", 1.0, 10.0}});
+
+    const std::string transcript = Run(std::string(kRunScript) + "answer OK\n");
+    EXPECT_NE(transcript.find("Sale 0000010102: a walk-in sale paid 12.50 for its total of 10.00: "
+                              "the 2.50 left would go to the balancing account with no customer."),
+              std::string::npos)
+        << transcript;
+    EXPECT_EQ(transcript.find("Sale 0000010101: a walk-in"), std::string::npos) << transcript;
+    EXPECT_FALSE(ReadSale("0000010101").Flags & 2);
     EXPECT_TRUE(AllLines().empty());
 }
 

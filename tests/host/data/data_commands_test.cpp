@@ -22,6 +22,7 @@
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
 #include "bwps/records/masters.h"
+#include "bwps/records/products.h"
 #include "bwps/table.h"
 #include "host/sample_store.h"
 #include "recman.h"
@@ -847,6 +848,50 @@ TEST_F(DataCommandsTest, ANumberMustBePlainAndFitItsColumn)
             EXPECT_EQ(out.status, 1) << out.out;
             EXPECT_NE(out.out.find(c.refusal), std::string::npos) << out.out;
         }
+    }
+}
+
+// An imported amount is stored at its column's decimals, rounded by the
+// posting's money rule: half a cent goes away from zero, a number binary
+// arithmetic keeps a hair below the half included (1.005 is 1.01), and a
+// price keeps its four places.
+TEST_F(DataCommandsTest, AnImportedAmountIsStoredAtItsColumnsDecimals)
+{
+    const struct {
+        const char* typed;
+        double balance;  // a customer's balance: %12.2f
+        double price;    // a product's price: %11.4f
+    } cases[] = {
+        {"1.005", 1.01, 1.005},  {"-2.675", -2.68, -2.675},  {"0.125", 0.13, 0.125},
+        {"1.00499", 1.0, 1.005}, {"7.50005", 7.5, 7.5001},   {"12", 12.0, 12.0},
+        {"-0.004", 0.0, -0.004}, {"2.3449999", 2.34, 2.345},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string csv = scratch_ + "/amounts.csv";
+        std::ofstream(csv, std::ios::trunc) << "\"WIDGET\"," << c.typed << "\r\n";
+        Outcome out =
+            Bwpos({"import", "--update", "--company", company_, "20", csv, "--columns", "1,39"});
+        ASSERT_EQ(out.status, 0) << out.out;
+        std::ofstream(csv, std::ios::trunc) << "\"HALF\",\"Half cents\"," << c.typed << "\r\n";
+        out =
+            Bwpos({"import", "--update", "--company", company_, "10", csv, "--columns", "1,53,25"});
+        ASSERT_EQ(out.status, 0) << out.out;
+        const auto stored = [&](bwps::FileNo file, const char* code, auto record, auto amount) {
+            bwps::Table t;
+            EXPECT_TRUE(
+                t.OpenPath(file, (company_ + "/" + GetDataFileName(bwps::No(file))).c_str()).Ok());
+            bwps::KeyBuffer key;
+            bwps::text::Put(reinterpret_cast<char*>(key.bytes), sizeof record.Code, code);
+            EXPECT_TRUE(t.Get(B_GET_EQUAL, key, record).Ok()) << code;
+            return amount(record);
+        };
+        EXPECT_EQ(stored(bwps::FileNo::Customers, "HALF", CustomerRecord{},
+                         [](const CustomerRecord& r) { return +r.Balance; }),
+                  c.balance);
+        EXPECT_EQ(stored(bwps::FileNo::Products, "WIDGET", ProductRecord{},
+                         [](const ProductRecord& r) { return +r.Amounts[PRODUCT_PRICE]; }),
+                  c.price);
     }
 }
 

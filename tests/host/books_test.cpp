@@ -1,0 +1,266 @@
+// A day of every kind on a company made by create-company, written by its
+// two writers (import and the sale writer) and posted by the day end
+// (206): afterwards every customer's balance is the sum of its open items
+// as the customer history viewer (401) totals them, receivables moved by
+// what the customers and the layaway balancing moved by, no open item of a
+// posted sale is left open, no product is committed below zero, and every
+// amount import stored keeps its column's decimals. The day holds a
+// receipt with a discount, a layaway picked up before it is paid in full,
+// half cents brought in by import, a sale beyond the stock on hand and a
+// sale dated before the first accounting period.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bwps/catalogue.h"
+#include "bwps/files.h"
+#include "bwps/fixed_text.h"
+#include "bwps/records/masters.h"
+#include "bwps/records/open_invoices.h"
+#include "bwps/records/products.h"
+#include "bwps/records/sales.h"
+#include "bwps/table.h"
+#include "host/sample_store.h"
+#include "recman.h"
+#include "tests/support/books.h"
+#include "tests/support/folders.h"
+#include "tests/support/library.h"
+#include "tests/support/program.h"
+
+using bwps::FileNo;
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+class BooksTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bwpstest::ResetLibraryState();
+        program_ = folder_.path() + "/program";
+        company_ = folder_.path() + "/shop";
+        const bwpstest::ProgramRun made = bwpstest::InstallWithNewCompany(program_, company_);
+        ASSERT_EQ(made.status, 0) << made.out;
+        std::string error;
+        ASSERT_TRUE(host::AddSampleStore(Paths(), company_, Today(), error)) << error;
+        ASSERT_EQ(Post().status, 0);  // the sample store's own day
+    }
+    void TearDown() override { bwpstest::ResetLibraryState(); }
+
+    static int32_t Today() { return bwpstest::Today(); }
+    std::string Path(FileNo file) const { return company_ + "/" + GetDataFileName(bwps::No(file)); }
+    host::FilePath Paths() const
+    {
+        return [this](FileNo file) { return Path(file); };
+    }
+
+    bwpstest::ProgramRun Run(const std::vector<std::string>& args)
+    {
+        const bwpstest::ProgramRun run = bwpstest::RunBwpos(program_, args, folder_.path());
+        bwpstest::ResetLibraryState();
+        return run;
+    }
+    // The day end, the window of sales in no period closed with Enter when
+    // it shows.
+    bwpstest::ProgramRun Post(const std::string& script = "key F10\nanswer Continue\n")
+    {
+        const std::string path = folder_.path() + "/post.txt";
+        std::ofstream(path) << script;
+        return Run({"--company", company_, "--user", "", "--password", "", "--script", path,
+                    "206"});
+    }
+    void Import(int file, const char* columns, const std::string& line)
+    {
+        const std::string csv = folder_.path() + "/import.csv";
+        std::ofstream(csv) << line << "\r\n";
+        const bwpstest::ProgramRun run = Run(
+            {"import", "--company", company_, std::to_string(file), csv, "--columns", columns});
+        ASSERT_EQ(run.status, 0) << line << "\n" << run.out;
+    }
+
+    CustomerRecord Customer(const char* code) const
+    {
+        bwps::Table t;
+        EXPECT_TRUE(t.OpenPath(FileNo::Customers, Path(FileNo::Customers).c_str()).Ok());
+        bwps::KeyBuffer key;
+        bwps::text::Put(reinterpret_cast<char*>(key.bytes), sizeof CustomerRecord::Code, code);
+        CustomerRecord c{};
+        EXPECT_TRUE(t.Get(B_GET_EQUAL, key, c).Ok()) << code;
+        return c;
+    }
+    TagSalesHdr Sale(const char* invoice) const
+    {
+        bwps::Table t;
+        EXPECT_TRUE(t.OpenPath(FileNo::SalesHeader, Path(FileNo::SalesHeader).c_str()).Ok());
+        bwps::KeyBuffer key;
+        bwps::text::Put(reinterpret_cast<char*>(key.bytes), sizeof TagSalesHdr::InvoiceNo, invoice);
+        TagSalesHdr h{};
+        EXPECT_TRUE(t.Get(B_GET_EQUAL, key, h).Ok()) << invoice;
+        return h;
+    }
+
+    bwpstest::ScratchFolder folder_{"books"};
+    std::string program_, company_;
+};
+
+host::RungSale Sale(const char* invoice, const char* customer = "")
+{
+    host::RungSale s;
+    s.invoice = invoice;
+    s.date = bwpstest::Today();
+    s.customer = customer;
+    s.taxCode = "ST";
+    s.taxRate = 5.0;
+    return s;
+}
+
+host::RungSale Layaway(const char* invoice, const char* number, const char* customer)
+{
+    host::RungSale s = Sale(invoice, number);
+    s.type = SALE_TYPE_LAYAWAY;
+    s.layawayCustomer = customer;
+    return s;
+}
+
+// The day the sale writer rings, besides the imported customers' own.
+std::vector<host::RungSale> Day()
+{
+    std::vector<host::RungSale> day;
+    host::RungSale s = Sale("0000007001");  // 26.25 paid from 50.00
+    s.lines = {{'P', "WIDGET", 2, 12.5}};
+    s.tenders = {{"CASH", 26.25}};
+    s.changeGiven = 23.75;
+    day.push_back(s);
+    s = Sale("0000007002", "C100");  // 68.25 on account
+    s.lines = {{'S', "INSTALL", 1, 60.0}, {'C', "FRT", 1, 5.0}};
+    day.push_back(s);
+    s = Sale("0000007003", "C100");  // 52.50, 20.00 paid
+    s.lines = {{'P', "WIDGET", 4, 12.5}};
+    s.tenders = {{"CASH", 20.0}};
+    day.push_back(s);
+    s = Sale("0000007004", "C100");  // a return on account: 31.50 back
+    s.lines = {{'P', "GADGET", -1, 30.0}};
+    day.push_back(s);
+    s = Sale("0000007005", "R300");  // 196.00 and a 4.00 discount settle 200.00
+    s.type = SALE_TYPE_RECEIPT;
+    s.taxCode.clear();
+    s.tenders = {{"CHECK", 196.0}};
+    s.discount = 4.0;
+    day.push_back(s);
+    // layaway L0000701 of L400: 22.01 and 1.10 tax, 21.00 paid, 2.11 owed
+    s = Layaway("0000007006", "L0000701", "L400");
+    s.lines = {{'P', "WIDGET", 1, 22.01}};
+    s.tenders = {{"CASH", 10.0}};
+    day.push_back(s);
+    s = Layaway("0000007007", "L0000701", "L400");
+    s.tenders = {{"CASH", 5.0}};
+    day.push_back(s);
+    s = Layaway("0000007008", "L0000701", "L400");
+    s.layawayCompleted = true;
+    s.tenders = {{"CASH", 6.0}};
+    day.push_back(s);
+    // layaway L0000702 of C100, paid in full at its pick-up
+    s = Layaway("0000007009", "L0000702", "C100");
+    s.lines = {{'P', "GADGET", 1, 30.0}};
+    s.tenders = {{"CASH", 16.0}};
+    day.push_back(s);
+    s = Layaway("0000007010", "L0000702", "C100");
+    s.layawayCompleted = true;
+    s.tenders = {{"CASH", 15.5}};
+    day.push_back(s);
+    s = Sale("0000007011", "I200");  // the imported customer's: 13.13 on account
+    s.lines = {{'P', "WIDGET", 1, 12.5}};
+    day.push_back(s);
+    s = Sale("0000007012");  // more gadgets than the store holds: 94.50
+    s.lines = {{'P', "GADGET", 3, 30.0}};
+    s.tenders = {{"CASH", 94.5}};
+    day.push_back(s);
+    s = Sale("0000007013");  // dated last year, before the first period
+    s.date = (bwpstest::Today() / 10000 - 1) * 10000 + 1231;
+    s.lines = {{'P', "WIDGET", 1, 12.5}};
+    s.tenders = {{"CASH", 13.13}};
+    day.push_back(s);
+    return day;
+}
+
+TEST_F(BooksTest, ADayOfEveryKindLeavesTheBooksInAgreement)
+{
+    // Customers brought in by import: I200 with an opening invoice of half
+    // a cent over 1.00 (its balance, the item and its header), and R300 and
+    // L400 owing nothing.
+    const std::string today = [] {
+        const int32_t d = bwpstest::Today();
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d/%02d/%04d", d / 100 % 100, d % 100, d / 10000);
+        return std::string(text);
+    }();
+    Import(10, "1,53,14,25", "\"I200\",\"Imported half cents\",O,1.005");
+    Import(10, "1,53,14,25", "\"R300\",\"Receipts\",O,0");
+    Import(10, "1,53,14,25", "\"L400\",\"Layaways\",O,0");
+    Import(3, "1,2,4,5,6,7,8,11,15,22",
+           "\"I200\",\"OB200\",\"OB200\",I,P,1,9001," + today + ",1.005,1");
+    Import(70, "1,2,3,5,8,9,12,14,17,18",
+           "\"I200\",\"OB200\",1,I,9001,\"OB200\"," + today + ",1.005,1.005,1.005");
+    const bwpstest::Books before = bwpstest::ReadBooks(program_, company_);
+
+    std::string error;
+    ASSERT_TRUE(host::RingSales(Paths(), company_, Day(), error)) << error;
+    // the window of the sale dated in no period is closed with Enter
+    bwpstest::ProgramRun run = Post("key F10\nkey Enter\nanswer Continue\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(Has(run.out, "Sales posted: 12 of 12")) << run.out;
+    EXPECT_TRUE(Has(run.out, "0000007013")) << run.out;
+    EXPECT_FALSE(Sale("0000007013").Flags & SALE_POSTED);
+
+    const bwpstest::Books after = bwpstest::ReadBooks(program_, company_);
+    EXPECT_EQ(Lines(bwpstest::BooksDisagree(before, after)), "");
+    EXPECT_EQ(Lines(bwpstest::AmountsBeyondTheirDecimals(program_, company_, {10, 3, 70})), "");
+    // the receipt settles 200.00, the part-paid pick-up leaves 2.11
+    EXPECT_NEAR(after.openItems.at("R300"), -200.0, 0.005);
+    EXPECT_NEAR(after.openItems.at("L400"), 2.11, 0.005);
+    EXPECT_NEAR(after.balances.at("L400"), 2.11, 0.005);
+    EXPECT_NEAR(after.balances.at("I200"), 1.01 + 13.13, 1e-9);
+
+    // the gadgets sold beyond the stock: the negative-stock alert finds them
+    const double committed = [&] {
+        bwps::Table t;
+        EXPECT_TRUE(t.OpenPath(FileNo::Products, Path(FileNo::Products).c_str()).Ok());
+        bwps::KeyBuffer key;
+        bwps::text::Put(reinterpret_cast<char*>(key.bytes), sizeof ProductRecord::Code, "GADGET");
+        ProductRecord p{};
+        EXPECT_TRUE(t.Get(B_GET_EQUAL, key, p).Ok());
+        EXPECT_LT(p.Amounts[PRODUCT_QUANTITY], 0.0);
+        return p.Amounts[PRODUCT_SECOND_QUANTITY];
+    }();
+    EXPECT_EQ(committed, 0.0);
+    ASSERT_EQ(Run({"alerts", "--company", company_, "rule-add", "Negative", "negative-stock"}).status,
+              0);
+    ASSERT_EQ(Run({"alerts", "--company", company_, "run"}).status, 0);
+    run = Run({"alerts", "--company", company_, "list"});
+    EXPECT_TRUE(Has(run.out, "GADGET")) << run.out;
+
+    // a second day end posts nothing; the sale in no period is named again
+    run = Post("key F10\nkey Enter\nanswer Continue\n");
+    EXPECT_TRUE(Has(run.out, "0000007013")) << run.out;
+    const bwpstest::Books again = bwpstest::ReadBooks(program_, company_);
+    EXPECT_EQ(again.balances, after.balances);
+    EXPECT_NEAR(again.receivables, after.receivables, 1e-9);
+    EXPECT_EQ(Lines(bwpstest::BooksDisagree(after, again)), "");
+}
+
+}  // namespace
