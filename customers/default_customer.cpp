@@ -155,7 +155,8 @@ struct DefaultsScreen {
         digits.resize(3, ' ');
         char phone[16];
         std::snprintf(phone, sizeof phone, "(%s)    -    ", digits.c_str());
-        Put(image.Phone[0], sizeof image.Phone[0], phone);
+        bwps::text::PutStoredAt(FileNo::Customers, &image, offsetof(CustomerRecord, Phone),
+                                sizeof image.Phone[0], phone);
         get(kText15, image.Field15, sizeof image.Field15);
         std::string iface = bwps::text::FieldTrim(FxFieldGet(&form, kInterfaceCode), 64);
         if (!iface.empty())

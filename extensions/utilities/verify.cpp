@@ -955,8 +955,7 @@ void VerifyKeyForms(UtilityRunContext* context, int32_t* interrupted)
         }
         if (found.foreign > 0) {
             line = name + ": " + std::to_string(found.foreign) +
-                   " records hold a value a field of theirs does not keep; Recover leaves them "
-                   "as they are";
+                   " records hold values their fields do not keep; left as they are";
             WriteMessageLogLine(line.c_str(), 1, 1);
         }
     }

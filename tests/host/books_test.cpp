@@ -81,15 +81,15 @@ protected:
     {
         const std::string path = folder_.path() + "/post.txt";
         std::ofstream(path) << script;
-        return Run({"--company", company_, "--user", "", "--password", "", "--script", path,
-                    "206"});
+        return Run(
+            {"--company", company_, "--user", "", "--password", "", "--script", path, "206"});
     }
     void Import(int file, const char* columns, const std::string& line)
     {
         const std::string csv = folder_.path() + "/import.csv";
         std::ofstream(csv) << line << "\r\n";
-        const bwpstest::ProgramRun run = Run(
-            {"import", "--company", company_, std::to_string(file), csv, "--columns", columns});
+        const bwpstest::ProgramRun run =
+            Run({"import", "--company", company_, std::to_string(file), csv, "--columns", columns});
         ASSERT_EQ(run.status, 0) << line << "\n" << run.out;
     }
 
@@ -248,8 +248,8 @@ TEST_F(BooksTest, ADayOfEveryKindLeavesTheBooksInAgreement)
         return p.Amounts[PRODUCT_SECOND_QUANTITY];
     }();
     EXPECT_EQ(committed, 0.0);
-    ASSERT_EQ(Run({"alerts", "--company", company_, "rule-add", "Negative", "negative-stock"}).status,
-              0);
+    ASSERT_EQ(
+        Run({"alerts", "--company", company_, "rule-add", "Negative", "negative-stock"}).status, 0);
     ASSERT_EQ(Run({"alerts", "--company", company_, "run"}).status, 0);
     run = Run({"alerts", "--company", company_, "list"});
     EXPECT_TRUE(Has(run.out, "GADGET")) << run.out;

@@ -57,8 +57,7 @@ protected:
         bwpstest::ResetLibraryState();
         auto m = std::make_unique<Made>();
         std::string error;
-        ASSERT_TRUE(bwpstest::MakeEveryWriterCompany(m->folder.path(), m->company, error))
-            << error;
+        ASSERT_TRUE(bwpstest::MakeEveryWriterCompany(m->folder.path(), m->company, error)) << error;
         m->afterDayEnd = m->company.store.CopyTo(m->folder.path() + "/posted");
         const bwpstest::ProgramRun run =
             m->afterDayEnd.Run("206", "key F10\nanswer Continue\n", m->company.supervisor);
@@ -90,7 +89,8 @@ TEST_P(SweepTest, EveryDataFileHoldsRecords)
 {
     std::string empty;
     for (const auto& [file, count] : Written().Counts())
-        if (count == 0)
+        // the day end empties the registers' file (32)
+        if (count == 0 && !(GetParam() == When::AfterTheDayEnd && file == 32))
             empty += " " + std::to_string(file);
     EXPECT_EQ(empty, "") << "files without a record";
 }
@@ -180,7 +180,8 @@ TEST_P(SweepTest, ExportThenImportIntoANewCompanyGivesTheSameValues)
 {
     const StoreCompany& shop = Written();
     const std::string fresh = scratch_.path() + "/fresh";
-    ASSERT_EQ(shop.Bwpos({"create-company", fresh, "Fresh"}).status, 0);
+    const std::string name = GetParam() == When::BeforeTheDayEnd ? "Fresh" : "Fresh Posted";
+    ASSERT_EQ(shop.Bwpos({"create-company", fresh, name}).status, 0);
     const StoreCompany copy(shop.Program(), fresh);
     const std::string csv = scratch_.path() + "/file.csv", again = scratch_.path() + "/again.csv";
     for (const auto& [file, count] : shop.Counts()) {
@@ -211,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Sweep, SweepTest,
                          ::testing::Values(When::BeforeTheDayEnd, When::AfterTheDayEnd),
                          [](const ::testing::TestParamInfo<When>& info) {
                              return info.param == When::BeforeTheDayEnd ? "BeforeTheDayEnd"
-                                                                         : "AfterTheDayEnd";
+                                                                        : "AfterTheDayEnd";
                          });
 
 }  // namespace

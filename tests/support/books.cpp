@@ -87,9 +87,10 @@ Books ReadBooks(const std::string& program, const std::string& company)
     std::set<std::string> receivableAccounts;
     {
         bwps::Table items;
-        const bool itemsOpen =
-            items.OpenPath(FileNo::ReceivablesOpenItems, PathOf(company, FileNo::ReceivablesOpenItems).c_str())
-                .Ok();
+        const bool itemsOpen = items
+                                   .OpenPath(FileNo::ReceivablesOpenItems,
+                                             PathOf(company, FileNo::ReceivablesOpenItems).c_str())
+                                   .Ok();
         EachRecord<CustomerRecord>(company, FileNo::Customers, [&](const CustomerRecord& c) {
             const std::string code = Text(c.Code, sizeof c.Code);
             books.balances[code] = c.Balance;
@@ -238,9 +239,9 @@ std::vector<std::string> AmountsBeyondTheirDecimals(const std::string& program,
                         continue;
                 }
                 char line[200];
-                std::snprintf(line, sizeof line, "file %d, record %d, %s: %.17g, more than %d decimals",
-                              file, at + 1, Text(n.column.Name, sizeof n.column.Name).c_str(),
-                              value, n.decimals);
+                std::snprintf(line, sizeof line,
+                              "file %d, record %d, %s: %.17g, more than %d decimals", file, at + 1,
+                              Text(n.column.Name, sizeof n.column.Name).c_str(), value, n.decimals);
                 out.push_back(line);
             }
         }

@@ -38,8 +38,7 @@ std::string TypedToday()
 {
     const int32_t today = Today();
     char text[16];
-    std::snprintf(text, sizeof text, "%02d%02d%04d", today / 100 % 100, today % 100,
-                  today / 10000);
+    std::snprintf(text, sizeof text, "%02d%02d%04d", today / 100 % 100, today % 100, today / 10000);
     return text;
 }
 
@@ -82,6 +81,8 @@ std::string StoreCompany::VerifyAll(const StoreUser& user, ProgramRun* transcrip
     std::istringstream text(ReadFileText(log));
     std::string lines;
     for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (line.find_first_not_of(' ') == std::string::npos || Has(line, " Date : ") ||
             Has(line, " Time : ") || line.find_first_not_of(' ') > 20)
             continue;
@@ -105,7 +106,8 @@ ProgramRun StoreCompany::RecoverFile(int file, const StoreUser& user) const
             key = line.substr(6, line.find(' ', 6) - 6);
     if (key.empty())
         return {-1, "file " + std::to_string(file) + " is not on the utility screen"};
-    return Run("113", "type " + key + "\nkey Enter\nfield 3 Recover\nkey F10\nanswer Continue\nkey Esc\n",
+    return Run("113",
+               "type " + key + "\nkey Enter\nfield 3 Recover\nkey F10\nanswer Continue\nkey Esc\n",
                user);
 }
 
@@ -140,10 +142,10 @@ std::vector<std::string> StoreCompany::Records(int file) const
             return records;
         std::vector<uint8_t> buffer(1 << 16);
         uint8_t key[256] = {};
-        for (bwps::Status s = table.Get(B_STEP_FIRST, key, buffer.data(),
-                                        static_cast<int>(buffer.size()));
-             s.Ok(); s = table.Get(B_STEP_NEXT, key, buffer.data(),
-                                   static_cast<int>(buffer.size())))
+        for (bwps::Status s =
+                 table.Get(B_STEP_FIRST, key, buffer.data(), static_cast<int>(buffer.size()));
+             s.Ok();
+             s = table.Get(B_STEP_NEXT, key, buffer.data(), static_cast<int>(buffer.size())))
             records.emplace_back(reinterpret_cast<const char*>(buffer.data()),
                                  static_cast<std::size_t>(table.BytesRead()));
     }
@@ -188,10 +190,8 @@ std::vector<std::string> RecordsDiffer(const std::map<int, std::vector<std::stri
         if (was == is)
             continue;
         std::vector<std::string> gone, come;
-        std::set_difference(was.begin(), was.end(), is.begin(), is.end(),
-                            std::back_inserter(gone));
-        std::set_difference(is.begin(), is.end(), was.begin(), was.end(),
-                            std::back_inserter(come));
+        std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(gone));
+        std::set_difference(is.begin(), is.end(), was.begin(), was.end(), std::back_inserter(come));
         lines.push_back("file " + std::to_string(file) + ": " + std::to_string(gone.size()) +
                         " records changed or gone, " + std::to_string(come.size()) +
                         " changed or new");
@@ -216,15 +216,15 @@ struct Step {
 std::vector<Step> OlderSteps()
 {
     return {
-        {"a tax code", "134", "type XT\nkey Enter\nfield 2 Extra tax\nfield 4 7\nkey F10\nkey Esc\n",
-         "Saved."},
+        {"a tax code", "134",
+         "type XT\nkey Enter\nfield 2 Extra tax\nfield 4 7\nkey F10\nkey Esc\n", "Saved."},
         {"terms", "133", "type NET30\nkey Enter\nfield 2 Net 30 days\nkey F10\nkey Esc\n",
          "Saved."},
         {"an older customer", "120",
          "type OLD1\nkey Enter\nfield 2 Old Timer\nfield 20 XT\nfield 22 NET30\nkey F10\nkey Esc\n",
          "Saved."},
-        {"an older product", "122", "type OLDP\nkey Enter\nfield 2 Old product\nfield 26 4\nkey F10\nkey Esc\n",
-         "Saved."},
+        {"an older product", "122",
+         "type OLDP\nkey Enter\nfield 2 Old product\nfield 26 4\nkey F10\nkey Esc\n", "Saved."},
     };
 }
 
@@ -256,22 +256,25 @@ std::vector<Step> OwnerSteps()
          "type UPS\nkey Enter\nfield 2 Parcel service\nkey F10\ntype FEDX\nkey Enter\nfield 2 "
          "Freight\nfield 4 5551234567\nkey F10\nkey Esc\n",
          "Saved."},
-        {"a weight unit", "140", "type KG\nkey Enter\nfield 2 Kilogram\nfield 3 2\nkey F10\nkey Esc\n",
+        {"a weight unit", "140",
+         "type KG\nkey Enter\nfield 2 Kilogram\nfield 3 2\nkey F10\nkey Esc\n", "Saved."},
+        {"the default customer", "146", "field 1 Springfield\nfield 2 IL\nfield 9 4101\nkey F10\n",
          "Saved."},
-        {"the default customer", "146",
-         "field 1 Springfield\nfield 2 IL\nfield 9 4101\nkey F10\n", "Saved."},
         {"a customer with a further address", "120",
          "type E100\nkey Enter\nfield 2 Eastside Deli\nfield 5 12 Main Street\nfield 8 "
          "Springfield\nfield 9 IL\nfield 10 62704\nfield 20 XT\nfield 22 NET30\nfield 26 "
-         "ANN\nfield 18 4101\nfield 19 11051\nfield 56 Regular\nkey Shift+F5\nkey F8\nfield 1 Warehouse door\nfield 2 500 Oak Avenue\nfield 6 "
+         "ANN\nfield 18 4101\nfield 19 11051\nfield 56 Regular\nkey Shift+F5\nkey F8\nfield 1 "
+         "Warehouse door\nfield 2 500 Oak Avenue\nfield 6 "
          "Springfield\nfield 7 IL\nfield 8 62702\nkey F10\nkey Esc\nkey Esc\n",
          "Saved."},
         {"a second customer", "120",
          "type E200\nkey Enter\nfield 2 West Bakery\nfield 19 11051\nfield 20 XT\nkey F10\nkey "
-         "Esc\n", "Saved."},
+         "Esc\n",
+         "Saved."},
         {"products", "122",
          "type PART\nkey Enter\nfield 2 Spare part\nfield 26 3\nkey F10\n"
-         "type TV\nkey Enter\nfield 2 Television\nfield 26 200\nfield 39 Yes\nfield 54 Blue\nfield 11 "
+         "type TV\nkey Enter\nfield 2 Television\nfield 26 200\nfield 39 Yes\nfield 54 Blue\nfield "
+         "11 "
          "tv.png\nkey F10\n"
          "type KIT\nkey Enter\nfield 2 Repair kit\nfield 26 25\nkey F10\nkey Esc\n",
          "Saved."},
@@ -313,7 +316,8 @@ std::vector<Step> OwnerSteps()
          "key Enter\ntype " + today + "\nkey Enter\ntype " + today +
              "\nkey Enter\ntype Product\nkey Enter\ntype KIT\nkey Enter\ntype KIT\nkey Enter\ntype "
              "Deli deal\nkey Enter\ntype Flat\nkey Enter\ntype 5\nkey Enter\ntype No\nkey "
-             "Enter\nkey Enter\nkey Alt+2\ntype No\nkey Enter\nkey Enter\ntype E100\nkey Enter\nkey "
+             "Enter\nkey Enter\nkey Alt+2\ntype No\nkey Enter\nkey Enter\ntype E100\nkey "
+             "Enter\nkey "
              "F10\nkey Esc\n",
          "Saved."},
         {"the clerk at the counter", "149",
@@ -324,8 +328,7 @@ std::vector<Step> OwnerSteps()
          "type stock\nkey Enter\nfield 2 pw2\nfield 3 pw2\nfield 4 Yes\nkey F7\nkey Space\nkey "
          "F10\nkey F3\nkey F3\nkey F10\nkey F10\nkey Esc\n",
          "Saved."},
-        {"the supervisor's password", "150", "field 1 SECRET\nfield 2 SECRET\nkey F10\n",
-         "Saved."},
+        {"the supervisor's password", "150", "field 1 SECRET\nfield 2 SECRET\nkey F10\n", "Saved."},
         {"passwords in force", "system-options", "field 2 Yes\nkey Enter\nfield 14 \nkey F10\n",
          "run end"},
     };
@@ -338,8 +341,8 @@ std::vector<Step> SupervisorSteps()
     return {
         {"a customer changed", "120",
          "type E200\nkey Enter\nfield 2 West Bakery and Cafe\nkey F10\nkey Esc\n", "Saved."},
-        {"a product changed", "122", "type PART\nkey Enter\nfield 2 Spare part, small\nkey F10\nkey Esc\n",
-         "Saved."},
+        {"a product changed", "122",
+         "type PART\nkey Enter\nfield 2 Spare part, small\nkey F10\nkey Esc\n", "Saved."},
     };
 }
 
@@ -477,8 +480,7 @@ std::string FirstLine(const std::string& text)
 
 }  // namespace
 
-bool MakeEveryWriterCompany(const std::string& folder, EveryWriterCompany& made,
-                            std::string& error)
+bool MakeEveryWriterCompany(const std::string& folder, EveryWriterCompany& made, std::string& error)
 {
     const std::string program = folder + "/program";
     const std::string company = folder + "/shop";
@@ -501,9 +503,8 @@ bool MakeEveryWriterCompany(const std::string& folder, EveryWriterCompany& made,
         return true;
     };
     const auto paths = [](const std::string& data) {
-        return host::FilePath([data](bwps::FileNo file) {
-            return data + "/" + GetDataFileName(bwps::No(file));
-        });
+        return host::FilePath(
+            [data](bwps::FileNo file) { return data + "/" + GetDataFileName(bwps::No(file)); });
     };
     const int32_t today = Today(), yesterday = Yesterday();
     ProgramRun run = store.Bwpos({"create-company", company, "Shop"});
@@ -525,14 +526,13 @@ bool MakeEveryWriterCompany(const std::string& folder, EveryWriterCompany& made,
     run = store.Run("206", "key F10\nanswer Continue\n");
     if (run.status != 0)
         return fail("the day end of the older release's day", run);
-    run = RunShell("cd " + ShellQuote(made.work) + " && BWPS_OLDER_COMPANY=" +
-                   ShellQuote(company) + " BWPS_OLDER_CODE=14 " +
-                   ShellQuote(BWPS_OLDER_COMPANY_WRITER));
+    run = RunShell("cd " + ShellQuote(made.work) + " && BWPS_OLDER_COMPANY=" + ShellQuote(company) +
+                   " BWPS_OLDER_CODE=15 " + ShellQuote(BWPS_OLDER_COMPANY_WRITER));
     if (run.status != 0)
         return fail("the company written in the layouts of an older release", run);
     // F10 on the conversion screen, then the terms editor it opens on
-    run = store.Run("133",
-                    "key F10\ntype NET60\nkey Enter\nfield 2 Net 60 days\nkey F10\nkey Esc\n");
+    run =
+        store.Run("133", "key F10\ntype NET60\nkey Enter\nfield 2 Net 60 days\nkey F10\nkey Esc\n");
     if (run.status != 0 || !Has(run.out, "Saved."))
         return fail("the conversion of the older release's company", run);
 
@@ -559,8 +559,8 @@ bool MakeEveryWriterCompany(const std::string& folder, EveryWriterCompany& made,
     }
     for (const ImportLine& i : kImportLines) {
         std::ofstream(csv, std::ios::trunc) << i.line << "\r\n";
-        run = store.Bwpos({"import", "--company", company, std::to_string(i.file), csv,
-                           "--columns", i.columns});
+        run = store.Bwpos(
+            {"import", "--company", company, std::to_string(i.file), csv, "--columns", i.columns});
         if (run.status != 0)
             return fail(std::string("the import of ") + i.line, run);
     }

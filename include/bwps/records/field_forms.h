@@ -202,7 +202,7 @@ inline constexpr auto kAssemblyComponentForms = form::Join(
 
 #define BWPS_RECORD TagAuditRecord
 inline constexpr auto kAuditForms =
-    form::Join(FORM_NUMBER(Number), FORM_TEXT(UserId, B, As), FORM_NUMBER(Date), FORM_NUMBER(Time),
+    form::Join(FORM_NUMBER(Number), FORM_TEXT(UserId, N, As), FORM_NUMBER(Date), FORM_NUMBER(Time),
                FORM_NUMBER(EntityType), FORM_NUMBER(ChangeType), FORM_NUMBER(Zero),
                FORM_TEXT(TimeText, N, As), FORM_TEXT(KeyText, N, As));
 #undef BWPS_RECORD
@@ -563,10 +563,10 @@ inline constexpr auto kLayawayForms = form::Join(
 #undef BWPS_RECORD
 
 #define BWPS_RECORD LayawayLineRecord
-inline constexpr auto kLayawayLineForms = form::Join(
-    FORM_TEXT(Number, N, Up), FORM_CHAR(LineType), FORM_TEXT(ProductCode, N, Up),
-    FORM_BYTES(reserved27), FORM_NUMBER(Quantity, 4), FORM_NUMBER(UnitPrice, 4),
-    FORM_NUMBER(Amount, 2), FORM_BYTES(reserved92));
+inline constexpr auto kLayawayLineForms =
+    form::Join(FORM_TEXT(Number, N, Up), FORM_CHAR(LineType), FORM_TEXT(ProductCode, N, Up),
+               FORM_BYTES(reserved27), FORM_NUMBER(Quantity, 4), FORM_NUMBER(UnitPrice, 4),
+               FORM_NUMBER(Amount, 2), FORM_BYTES(reserved92));
 #undef BWPS_RECORD
 
 // ---- The ledger (files 13, 12, 11)
@@ -884,8 +884,8 @@ inline constexpr auto kRegisterTenderSlotForms =
 #define BWPS_RECORD RegisterRecord
 inline constexpr auto kRegisterForms = form::Join(
     form::Text(offsetof(RegisterRecord, Name), sizeof(RegisterRecord::Name) + 1, form::B, form::Up),
-    FORM_NUMBER(Open), FORM_NUMBER(Shift),
-    FORM_BYTES(reserved17), FORM_NUMBER(Total, 2), FORM_RECORDS(Slots, kRegisterTenderSlotForms));
+    FORM_NUMBER(Open), FORM_NUMBER(Shift), FORM_BYTES(reserved17), FORM_NUMBER(Total, 2),
+    FORM_RECORDS(Slots, kRegisterTenderSlotForms));
 #undef BWPS_RECORD
 
 #define BWPS_RECORD RegisterReconRecord
