@@ -139,8 +139,11 @@ struct DefaultsScreen {
 
     void ScreenToImage()
     {
+        // each text in the form the customer's layout declares for it
         auto get = [this](int field, char* out, size_t width) {
-            Put(out, width, FxFieldGet(&form, field));
+            const auto offset = static_cast<int>(out - reinterpret_cast<char*>(&image));
+            bwps::text::PutStoredAt(FileNo::Customers, &image, offset, width,
+                                    FxFieldGet(&form, field));
         };
         get(kCity, image.City, sizeof image.City);
         get(kState, image.State, sizeof image.State);
@@ -152,7 +155,8 @@ struct DefaultsScreen {
         digits.resize(3, ' ');
         char phone[16];
         std::snprintf(phone, sizeof phone, "(%s)    -    ", digits.c_str());
-        Put(image.Phone[0], sizeof image.Phone[0], phone);
+        bwps::text::PutStoredAt(FileNo::Customers, &image, offsetof(CustomerRecord, Phone),
+                                sizeof image.Phone[0], phone);
         get(kText15, image.Field15, sizeof image.Field15);
         std::string iface = bwps::text::FieldTrim(FxFieldGet(&form, kInterfaceCode), 64);
         if (!iface.empty())

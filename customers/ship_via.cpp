@@ -69,7 +69,6 @@ protected:
     {
         auto& r = ShipVia();
         std::memset(&r, 0, sizeof r);
-        std::snprintf(r.Telephone, sizeof r.Telephone, "%s", kBlankTelephone);
     }
 
     void RecordToScreen() override
@@ -90,10 +89,12 @@ protected:
         std::snprintf(r.Description, sizeof r.Description, "%s", FxFieldGet(Form(), kDescription));
         std::memset(r.SecondLine, 0, sizeof r.SecondLine);
         std::snprintf(r.SecondLine, sizeof r.SecondLine, "%s", FxFieldGet(Form(), kSecondLine));
+        // a telephone without a digit is no telephone: kept empty, not as
+        // the picture it is typed in
         const char* phone = FxFieldGet(Form(), kTelephone);
         std::memset(r.Telephone, 0, sizeof r.Telephone);
-        std::snprintf(r.Telephone, sizeof r.Telephone, "%s",
-                      phone[0] != '\0' ? phone : kBlankTelephone);
+        if (std::strpbrk(phone, "0123456789") != nullptr)
+            std::snprintf(r.Telephone, sizeof r.Telephone, "%s", phone);
     }
 
     bool LooksUp(int field) override { return field == kCode; }

@@ -109,6 +109,9 @@ void bwps::PrepareSubItem(const TagMasterItem& master, TagProduct& product)
     InitProductRecordDefaults(&product);
     NormalizeProductYesNo(&product);
     MasterToProduct(master, product, true);
+    // the flags the master does not show (kept NUL there) are 'N', as every
+    // product keeps them
+    NormalizeProductYesNo(&product);
     // a sub-item is sold and picked as any product: it starts active
     product.Status = 'A';
 }

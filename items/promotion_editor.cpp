@@ -27,6 +27,7 @@
 #include "bwps/screen_fields.h"
 #include "bwps/screen_utils.h"
 #include "bwps/settings.h"
+#include "bwps/stored_text.h"
 #include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "fx.h"
@@ -772,7 +773,10 @@ int FindProduct(Screen& s, const std::string& code, TagProduct& p)
         std::memcpy(key, code.data(), std::min<size_t>(code.size(), 14));
         reader.SelectIndex(2);
         status = reader.Read(B_GET_EQUAL, key, &p, static_cast<int16_t>(sizeof p));
-        if (status == 0 && p.CodePrinted == 'Y')
+        // a product printed with its own code is not found by its vendor's
+        if (status == 0 &&
+            bwps::text::FlagMeaning(FileNo::Products, offsetof(TagProduct, CodePrinted),
+                                    p.CodePrinted) == 'Y')
             status = B_KEY_NOT_FOUND;
     }
     reader.SelectIndex(keptKey);

@@ -357,6 +357,7 @@ int GetDifferenceAccount(uint16_t accounts, int lockBias, TagAccount* out)
         record.CheckRegister = 'N';
         record.Value80 = 0;
         record.NextNumber = 0;
+        record.RecordStatus = 'A';  // active, as every account of the chart
         bwps::text::Put(record.TypeText, "Other Dr");
         s = table.Insert(record);
         if (s.Ok()) {

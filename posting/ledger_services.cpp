@@ -764,8 +764,10 @@ int WriteGLTransaction(uint16_t headers, uint16_t lines, const char* journal, co
     header.TranDate = date;
     header.StartDate = date;
     if (reference != nullptr) {
-        bwps::text::Put(header.Reference, sizeof header.Reference,
-                        FieldText(reference, sizeof header.Reference).c_str(), ' ');
+        // in the reference's declared form, as the sale posting keeps it
+        bwps::text::PutStoredAt(FileNo::LedgerHeader, &header, offsetof(TagGLHeader, Reference),
+                                sizeof header.Reference,
+                                FieldText(reference, sizeof header.Reference));
     } else {
         char text[16];
         FxPadString(text, 10, ' ');
@@ -791,7 +793,9 @@ int WriteGLTransaction(uint16_t headers, uint16_t lines, const char* journal, co
     std::memcpy(line.TranNo, header.TranNo, sizeof line.TranNo);
     line.LineNo = 0;
     std::memcpy(line.Account, account->Number, sizeof line.Account);
-    bwps::text::Put(line.Description, sizeof line.Description, description);
+    // blank padded, as the posting keeps a line's description
+    bwps::text::PutStoredAt(FileNo::LedgerDetail, &line, offsetof(TagLedgerDetail, Description),
+                            sizeof line.Description, description != nullptr ? description : "");
     line.DebitCredit = side;
     line.Amount = amount;
     line.TranDate = date;

@@ -155,7 +155,11 @@ private:
         BillingCodeRecord& b = Bill();
         bwps::text::PutStoredAt(FileNo::BillingCodes, &b, offsetof(BillingCodeRecord, Description),
                                 sizeof b.Description, TrimRight(FxFieldGet(Form(), F_DESCRIPTION)));
-        Put(b.Account, 23, Trim(FxFieldGet(Form(), F_ACCOUNT)));
+        // the ledger account as the chart keeps it (ten characters blank
+        // padded), the rest of its field NULs
+        bwps::text::PutStoredAt(FileNo::BillingCodes, &b, offsetof(BillingCodeRecord, Account),
+                                sizeof b.Account, Trim(FxFieldGet(Form(), F_ACCOUNT)));
+        std::memset(b.AccountRest, 0, sizeof b.AccountRest);
         b.Options[0] = FxChoiceGet(Form(), F_OPTION1) == 1 ? 'Y' : 'N';
         b.Options[1] = FxChoiceGet(Form(), F_OPTION2) == 1 ? 'N' : 'Y';
         b.Options[2] = FxChoiceGet(Form(), F_OPTION3) == 1 ? 'N' : 'Y';

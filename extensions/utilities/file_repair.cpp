@@ -577,15 +577,16 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
         ShowRecordManagerError(status, 1, B_STEP_FIRST, f.oldPath.c_str(), 0);
         return status;
     }
-    // Key texts an earlier build kept otherwise (padded otherwise, or in
-    // small letters where the field keeps capitals) are put in the form the
-    // file's layout declares (the company's own files only). A record whose
-    // key in that form another record already took is kept aside as read.
+    // Fields an earlier build kept otherwise (padded or aligned otherwise,
+    // in small letters where the field keeps capitals, a flag in another
+    // spelling of its value) are put in the form the file's layout declares;
+    // the key texts of a file without a declared layout likewise (the
+    // company's own files only). A record whose key in that form another
+    // record already took is kept aside as read.
     const int kind = GetDataFileKind(f.fileNumber);
+    const bool ownFile = kind == FOLDER_DATA || kind == FOLDER_SHARED || kind == FOLDER_ACCOUNTING;
     const std::vector<bwps::text::KeyText> keyTexts =
-        kind == FOLDER_DATA || kind == FOLDER_SHARED || kind == FOLDER_ACCOUNTING
-            ? bwps::text::KeyTextsOf(target)
-            : std::vector<bwps::text::KeyText>();
+        ownFile ? bwps::text::KeyTextsOf(target) : std::vector<bwps::text::KeyText>();
     RecordCount count(total);
     int32_t shownPercent = -1;
     for (int32_t counter = 1;; ++counter) {
@@ -609,8 +610,14 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
         if (f.fileNumber == No(FileNo::Products))
             CleanProductAmounts(buffer.data(), recordLength);
         SetDefaultActiveStatus(f.fileNumber, buffer.data(), recordLength);
-        bwps::text::MendKeyTexts(static_cast<FileNo>(f.fileNumber), keyTexts, buffer.data(),
-                                 std::min(recordLength, static_cast<int>(buffer.size())));
+        {
+            const auto file = static_cast<FileNo>(f.fileNumber);
+            const int held = std::min(recordLength, static_cast<int>(buffer.size()));
+            if (ownFile && bwps::text::RecordLayoutOf(file, buffer.data(), held) != nullptr)
+                bwps::text::MendRecord(file, buffer.data(), held);
+            else
+                bwps::text::MendKeyTexts(file, keyTexts, buffer.data(), held);
+        }
         status = target.Write(B_INSERT, buffer.data(), variable ? length : 0).status;
         if (status != 0) {
             if (status != B_DUPLICATE_KEY) {

@@ -825,15 +825,18 @@ std::string KeyBytes(const KeySegments& segments, const std::vector<uint8_t>& re
     return key;
 }
 
-// Key forms found in one file: the records out of form, and those of them
-// whose key in the declared form another record of the file already holds
-// on a unique key (Recover keeps the first and sets the other aside).
+// Forms found in one file: the records that keep a field in another form
+// than their layout declares (a key text of a file without a declared
+// layout), those of them whose key in the declared form another record
+// already holds on a unique key (Recover keeps the first and sets the
+// other aside), and the records holding a value their field does not keep.
 struct KeyFormCount {
     long outOfForm = 0;
     long clashing = 0;
+    long foreign = 0;
 };
 
-// Whether the record, its key texts put in the declared form, would take a
+// Whether the record, its fields put in the declared form, would take a
 // unique key another record holds: one already in that form (looked up in
 // `probe`), or one out of form seen before (in `seen`).
 bool ClashesWhenMended(bwps::Table& probe, const std::vector<std::pair<int, KeySegments>>& keys,
@@ -867,8 +870,6 @@ KeyFormCount CountKeyForms(FileNo file, bwps::Table& table, UtilityRunContext* c
 {
     KeyFormCount count;
     const std::vector<bwps::text::KeyText> texts = bwps::text::KeyTextsOf(table);
-    if (texts.empty())
-        return count;
     const auto keys = UniqueKeysOf(table);
     bwps::Table probe;
     const bool probing = !keys.empty() && probe.Open(file).Ok();
@@ -898,24 +899,34 @@ KeyFormCount CountKeyForms(FileNo file, bwps::Table& table, UtilityRunContext* c
         if (Stopped(interrupted))
             break;
         const int length = table.BytesRead();
-        if (bwps::text::KeyTextsOutOfForm(file, texts, buffer.data(), length) == 0)
+        const bool laidOut = bwps::text::RecordLayoutOf(file, buffer.data(), length) != nullptr;
+        const bwps::text::RecordFormCount judged =
+            bwps::text::JudgeRecord(file, buffer.data(), length);
+        if (judged.foreign > 0)
+            ++count.foreign;
+        const int keyTexts = bwps::text::KeyTextsOutOfForm(file, texts, buffer.data(), length);
+        if (judged.mendable == 0 && (laidOut || keyTexts == 0))
             continue;
         ++count.outOfForm;
         const std::vector<uint8_t> record(buffer.begin(), buffer.begin() + length);
         std::vector<uint8_t> mended = record;
-        bwps::text::MendKeyTexts(file, texts, mended.data(), length);
+        bwps::text::MendRecord(file, mended.data(), length);
+        if (!laidOut)
+            bwps::text::MendKeyTexts(file, texts, mended.data(), length);
         if (probing && ClashesWhenMended(probe, keys, record, mended, seen))
             ++count.clashing;
     }
     return count;
 }
 
-// Every data file of the company whose records keep a key text in another
-// form than the file's layout declares (written by an earlier build: padded
-// otherwise, or in small letters where the field keeps capitals): one line
-// each in the message log, naming the file and the count, and the count of
-// those whose key in the declared form another record already holds.
-// Recover puts them in the declared form.
+// Every data file of the company whose records keep a field in another
+// form than the file's layout declares (written by an earlier build:
+// padded or aligned otherwise, in small letters where the field keeps
+// capitals, a flag in another spelling of its value): one line each in the
+// message log, naming the file and the count, and the count of those
+// whose key in the declared form another record already holds. Recover
+// puts them in the declared form. Records holding a value their field does
+// not keep are counted on a line of their own: Recover leaves them.
 void VerifyKeyForms(UtilityRunContext* context, int32_t* interrupted)
 {
     OpenMessageLog();
@@ -929,18 +940,24 @@ void VerifyKeyForms(UtilityRunContext* context, int32_t* interrupted)
         if (!table.Open(file).Ok())
             continue;
         const KeyFormCount found = CountKeyForms(file, table, context, interrupted);
-        if (found.outOfForm == 0)
-            continue;
         const std::string name = GetDataFileName(fileNumber);
-        std::string line = name + ": " + std::to_string(found.outOfForm) +
-                           " records keep key texts in another form; Recover mends them";
-        WriteMessageLogLine(line.c_str(), 1, 1);
-        if (found.clashing == 0)
-            continue;
-        line = "  " + std::to_string(found.clashing) +
-               " of them share a key with another record: one of each goes to " +
-               name.substr(0, name.rfind('.')) + ".REJ";
-        WriteMessageLogLine(line.c_str(), 1, 1);
+        std::string line;
+        if (found.outOfForm > 0) {
+            line = name + ": " + std::to_string(found.outOfForm) +
+                   " records keep fields in another form; Recover mends them";
+            WriteMessageLogLine(line.c_str(), 1, 1);
+        }
+        if (found.clashing > 0) {
+            line = "  " + std::to_string(found.clashing) +
+                   " of them share a key with another record: one of each goes to " +
+                   name.substr(0, name.rfind('.')) + ".REJ";
+            WriteMessageLogLine(line.c_str(), 1, 1);
+        }
+        if (found.foreign > 0) {
+            line = name + ": " + std::to_string(found.foreign) +
+                   " records hold values their fields do not keep; left as they are";
+            WriteMessageLogLine(line.c_str(), 1, 1);
+        }
     }
     CloseMessageLog();
 }

@@ -81,6 +81,9 @@ CustomerRecord NewCustomerFromDefaults(Table& general)
     CustomerRecord record{};
     InitCustomer(record);
     TakeOverDefaults(record, ReadCustomerDefaults(general));
+    // defaults an earlier build kept in another form (the ledger account
+    // NUL padded) start the customer in the form its layout declares
+    text::MendRecord(FileNo::Customers, &record, static_cast<int>(sizeof record));
     return record;
 }
 

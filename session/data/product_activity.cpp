@@ -779,7 +779,12 @@ BWPS_EXPORT int InitProductRecord(void* record668)
     p->YesNo[3] = 'N';
     p->YesNo[PRODUCT_FLAG_SERIALS] = 'N';
     p->Kind = 3;
-    p->CodePrinted = 1;
+    // the code printed is the product's own ('Y'), and the flags left
+    // unset are 'N', as every reader takes them and the product's layout
+    // keeps them
+    p->YesNo[PRODUCT_FLAG_ASSEMBLY] = 'N';
+    p->AssemblyOnly = 'N';
+    p->CodePrinted = 'Y';
     std::memcpy(p->Unit1, "EA", 2);
     std::memcpy(p->Unit2, "EA", 2);
     p->UnitFactor = 1;
@@ -792,6 +797,7 @@ BWPS_EXPORT int InitProductRecordDefaults(void* record668)
     auto* p = static_cast<TagProduct*>(record668);
     std::memset(p, 0, sizeof *p);
     std::memcpy(p->YesNo, "NYNNN", 5);
+    p->AssemblyOnly = 'N';
     p->CodePrinted = 'Y';
     p->UnitFactor = 1;
     p->SecondUnitFactor = 1;

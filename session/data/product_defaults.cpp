@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "recman.h"
 
@@ -46,6 +47,9 @@ bool ReadProductDefaults(Table& general, TagDefaults* stored, TagProduct* produc
         return false;
     std::memcpy(product, stored->Product, sizeof *product);
     NormaliseProductFlags(product);
+    // flags an earlier build kept otherwise (the code printed as 1, NUL
+    // for "assembly only") are taken as the product's layout keeps them
+    bwps::text::MendRecord(FileNo::Products, product, static_cast<int>(sizeof *product));
     return true;
 }
 

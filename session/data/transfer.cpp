@@ -205,11 +205,19 @@ bool BuildColumns(TransferContext* c, Columns& columns)
             col.width = kind == COLUMN_TEXT ? PictureWidth(col.info.Picture) : 0;
             col.file = static_cast<bwps::FileNo>(c->FileNumber);
             col.bytes = col.width + 1;
-            // a field whose text may take its whole width (no NUL after it)
-            if (kind == COLUMN_TEXT && bwps::records::TakesWholeWidth(col.file, col.info.Offset)) {
-                const bwps::records::FieldForm* form =
-                    bwps::records::FormOf(col.file, col.info.Offset);
-                if (form != nullptr && form->width == col.bytes)
+            const bwps::records::FieldForm* form = bwps::records::FormOf(col.file, col.info.Offset);
+            if (kind == COLUMN_TEXT && form != nullptr &&
+                form->kind == bwps::records::FieldKind::Text) {
+                // a column wider than the text field its layout declares
+                // there holds that field: the rest of its bytes are the
+                // field's own (the billing code's ledger account)
+                if (form->width < col.bytes) {
+                    col.bytes = form->width;
+                    col.width = form->width - 1;
+                }
+                // a field whose text may take its whole width (no NUL after it)
+                if (form->width == col.bytes &&
+                    form->padding == bwps::records::TextPadding::BlanksOrFull)
                     col.width = col.bytes;
             }
             if (kind == COLUMN_AMOUNT && col.info.Decimals != DICTIONARY_NO_DECIMALS) {
@@ -743,6 +751,33 @@ void AmountsAtRecordDecimals(const Columns& columns, uint8_t* record)
     }
 }
 
+// A one-character column of a flag its layout declares: a value the flag
+// does not keep is refused (false, with the reason); none stored is the
+// value a NUL in the flag stands for, where its layout names one.
+bool KeptByItsFlag(const Column& col, uint8_t* record, std::string& why)
+{
+    if (col.info.Kind != COLUMN_CHAR)
+        return true;
+    const bwps::records::FieldForm* form = bwps::records::FormOf(col.file, col.info.Offset);
+    if (form == nullptr || form->kind != bwps::records::FieldKind::Flag || form->values == nullptr)
+        return true;
+    auto& held = record[col.info.Offset];
+    if (held == 0) {
+        if (form->unset != nullptr)
+            held = static_cast<uint8_t>(form->unset[0]);
+        return true;
+    }
+    if (std::strchr(form->values, held) != nullptr)
+        return true;
+    why = "the column keeps ";
+    for (const char* v = form->values; *v != '\0'; ++v) {
+        why += v == form->values ? "" : v[1] == '\0' ? " or " : ", ";
+        why += IsControlByte(static_cast<uint8_t>(*v)) ? ControlPicture(static_cast<uint8_t>(*v))
+                                                       : std::string(1, *v);
+    }
+    return false;
+}
+
 // Fills the record (cleared first) from one line. False with the error set.
 bool FillRecord(TransferContext* c, const Columns& columns, const std::string& line,
                 uint8_t* record)
@@ -774,7 +809,8 @@ bool FillRecord(TransferContext* c, const Columns& columns, const std::string& l
             SetError(c, Where(c, c->LineNumber, static_cast<int>(i) + 1) + why);
             return false;
         }
-        if (!WithinAllowed(c, columns.list[i], record, why)) {
+        if (!WithinAllowed(c, columns.list[i], record, why) ||
+            !KeptByItsFlag(columns.list[i], record, why)) {
             SetError(c, Where(c, c->LineNumber, static_cast<int>(i) + 1) + "\"" + fields[i] +
                             "\": " + why);
             return false;
@@ -787,7 +823,7 @@ bool FillRecord(TransferContext* c, const Columns& columns, const std::string& l
 // What a record new to the file starts from before the listed columns go
 // onto it: a product or a customer starts as its editor starts a new one,
 // from the company's default product or default customer; other records
-// from zeros (empty).
+// as their layout starts one (the defaults it declares), or from zeros.
 std::vector<uint8_t> NewRecordStart(int fileNumber)
 {
     std::vector<uint8_t> start;
@@ -795,6 +831,17 @@ std::vector<uint8_t> NewRecordStart(int fileNumber)
         const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
         start.assign(bytes, bytes + sizeof record);
     };
+    if (fileNumber != bwps::No(bwps::FileNo::Customers) &&
+        fileNumber != bwps::No(bwps::FileNo::Products)) {
+        // every other record as its layout starts one: its flags and texts
+        // given their defaults (no layout: zeros)
+        const auto file = static_cast<bwps::FileNo>(fileNumber);
+        if (bwps::records::LayoutOf(file) != nullptr) {
+            start.assign(static_cast<size_t>(bwps::records::LayoutOf(file)->size), 0);
+            bwps::text::StartRecord(file, start.data(), static_cast<int>(start.size()));
+        }
+        return start;
+    }
     if (fileNumber == bwps::No(bwps::FileNo::Customers)) {
         bwps::Table general;
         if (general.Open(bwps::FileNo::General).Ok()) {

@@ -657,10 +657,10 @@ TEST_F(TextKeysTest, AnEarlierBuildsKeyFormsComeRightAfterOneRecover)
     };
     std::string log = verify();
     for (const char* line :
-         {"BPOSTXTB.DB: 2 records keep key texts in another form; Recover mends them",
+         {"BPOSTXTB.DB: 2 records keep fields in another form; Recover mends them",
           "   1 of them share a key with another record: one of each goes to BPOSTXTB.REJ",
-          "BPOSCUST.DB: 1 records keep key texts in another form; Recover mends them",
-          "BPOSPROD.DB: 1 records keep key texts in another form; Recover mends them"})
+          "BPOSCUST.DB: 1 records keep fields in another form; Recover mends them",
+          "BPOSPROD.DB: 1 records keep fields in another form; Recover mends them"})
         EXPECT_TRUE(Has(log, line)) << line << "\n" << log;
 
     const bwpstest::ProgramRun recover =

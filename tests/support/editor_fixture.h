@@ -67,8 +67,7 @@ protected:
         return ReadAll<TagTermsRecord>(Path(FileNo::Terms));
     }
 
-    static ShipViaRecord ShipVia(const char* code, const char* description,
-                                 const char* phone = kBlankTelephone)
+    static ShipViaRecord ShipVia(const char* code, const char* description, const char* phone = "")
     {
         ShipViaRecord r{};
         std::strncpy(r.Code, code, sizeof r.Code - 1);

@@ -15,7 +15,10 @@ protected:
     }
 };
 
-TEST_F(ShipViaEditorTest, ANewRecordShowsAndKeepsTheTelephoneMask)
+// The telephone's mask is shown to type in; a telephone left untyped is
+// kept empty, never as its mask (export and import, Verify and every
+// reader then see no telephone).
+TEST_F(ShipViaEditorTest, ANewRecordShowsTheTelephoneMaskAndKeepsNoTelephone)
 {
     const std::string t =
         Edit("type ups\nkey Enter\ntype Parcel service\nkey Enter\nkey Enter\nkey F10\nkey Esc\n");
@@ -24,7 +27,7 @@ TEST_F(ShipViaEditorTest, ANewRecordShowsAndKeepsTheTelephoneMask)
     ASSERT_EQ(stored.size(), 1u) << t;
     EXPECT_STREQ(stored[0].Code, "UPS");
     EXPECT_STREQ(stored[0].Description, "Parcel service");
-    EXPECT_STREQ(stored[0].Telephone, "(   )    -    ");
+    EXPECT_STREQ(stored[0].Telephone, "");
 }
 
 TEST_F(ShipViaEditorTest, SaveDeleteAndRefusals)
@@ -70,7 +73,6 @@ TEST_F(ShipViaEditorTest, SaveDeleteAndRefusals)
         }
         EXPECT_FALSE(Has(t, "key F8 -> leave")) << t;
     }
-    EXPECT_STREQ(ShipVia("X", "Y").Telephone, "(   )    -    ");
 }
 
 TEST_F(ShipViaEditorTest, TheTelephoneIsStoredAsShown)

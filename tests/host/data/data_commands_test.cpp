@@ -263,7 +263,7 @@ TEST_F(DataCommandsTest, VerifyReportsACodeInTheOtherFormAndRecoverMendsIt)
         EXPECT_EQ(out.status, 0) << out.out;
         return Read(log);
     };
-    const std::string reported = "BPOSTXTB.DB: 1 records keep key texts in another form";
+    const std::string reported = "BPOSTXTB.DB: 1 records keep fields in another form";
     EXPECT_NE(verify().find(reported), std::string::npos) << Read(log);
 
     std::ofstream(script) << "type " << ListedFile(28).key

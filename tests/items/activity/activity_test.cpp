@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bwps/ordinals.h"
+#include "bwps/stored_text.h"
 #include "tests/posting/registers/company.h"
 
 namespace {
@@ -78,9 +79,15 @@ TEST_F(ActivityTest, ProductRecordDefaults)
     TagProduct p;
     std::memset(&p, 0x55, sizeof p);
     EXPECT_EQ(InitProductRecord(&p), 0);
-    EXPECT_EQ(std::string(p.YesNo, 5), std::string("\0YYNN", 5));
+    // the flags as every reader takes them and the layout keeps them: the
+    // code printed is the product's own ('Y'), "assembly only" 'N'
+    EXPECT_EQ(std::string(p.YesNo, 5), "NYYNN");
     EXPECT_EQ(+p.Kind, 3);
-    EXPECT_EQ(+p.CodePrinted, 1);
+    EXPECT_EQ(+p.CodePrinted, 'Y');
+    EXPECT_EQ(+p.AssemblyOnly, 'N');
+    const bwps::text::RecordFormCount judged =
+        bwps::text::JudgeRecord(bwps::FileNo::Products, &p, static_cast<int>(sizeof p));
+    EXPECT_EQ(judged.mendable + judged.foreign, 0);
     EXPECT_STREQ(p.Unit1, "EA");
     EXPECT_STREQ(p.Unit2, "EA");
     EXPECT_EQ(+p.UnitFactor, 1);
@@ -91,6 +98,7 @@ TEST_F(ActivityTest, ProductRecordDefaults)
     EXPECT_EQ(InitProductRecordDefaults(&p), 0);
     EXPECT_EQ(std::string(p.YesNo, 5), "NYNNN");
     EXPECT_EQ(+p.CodePrinted, 'Y');
+    EXPECT_EQ(+p.AssemblyOnly, 'N');
     EXPECT_EQ(+p.BaselineValue, 0);
 
     std::memcpy(p.YesNo, "nN\0xY", 5);

@@ -710,7 +710,7 @@ TEST_F(CheckRegisterTest, EveryWriterOfACheckNumberKeepsItInTheFormItIsFoundBy)
     EXPECT_EQ(bwps::text::MendKeyTexts(bwps::FileNo::CheckRegister, texts, &old, length), 1);
     EXPECT_TRUE(bwps::text::InStoredForm(bwps::FileNo::CheckRegister, &old,
                                          offsetof(TagCheckRegister, CheckNo), sizeof old.CheckNo));
-    EXPECT_EQ(bwps::text::FieldTrimRight(old.CheckNo, sizeof old.CheckNo), "1001");
+    EXPECT_EQ(bwps::text::FieldTrimRight(old.CheckNo, sizeof old.CheckNo), "    1001");
 }
 
 }  // namespace

@@ -1,0 +1,218 @@
+// The checks that read every record, on a company every writer of the
+// program filled (tests/support/every_writer_company.h), before its day end
+// and after it: Verify of all files reports nothing and changes no record,
+// Recover of every file changes no record (a second one neither), every
+// user still signs in, export then import --update of every file with a
+// unique key leaves the file byte for byte as it was, and export then
+// import into a new company gives the same values in every exported column.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/every_writer_company.h"
+#include "tests/support/folders.h"
+#include "tests/support/library.h"
+
+namespace fs = std::filesystem;
+using bwpstest::StoreCompany;
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    return text;
+}
+
+// The company, made once, as the writers left it and after its day end.
+struct Made {
+    bwpstest::ScratchFolder folder{"sweep"};
+    bwpstest::EveryWriterCompany company;
+    StoreCompany afterDayEnd;
+};
+Made* made = nullptr;
+
+enum class When {
+    BeforeTheDayEnd,
+    AfterTheDayEnd
+};
+
+class SweepTest : public ::testing::TestWithParam<When> {
+protected:
+    static void SetUpTestSuite()
+    {
+        bwpstest::ResetLibraryState();
+        auto m = std::make_unique<Made>();
+        std::string error;
+        ASSERT_TRUE(bwpstest::MakeEveryWriterCompany(m->folder.path(), m->company, error)) << error;
+        m->afterDayEnd = m->company.store.CopyTo(m->folder.path() + "/posted");
+        const bwpstest::ProgramRun run =
+            m->afterDayEnd.Run("206", "key F10\nanswer Continue\n", m->company.supervisor);
+        ASSERT_EQ(run.status, 0) << run.out;
+        made = m.release();
+    }
+    static void TearDownTestSuite()
+    {
+        delete made;
+        made = nullptr;
+        bwpstest::ResetLibraryState();
+    }
+    void SetUp() override { ASSERT_NE(made, nullptr) << "the company was not made"; }
+
+    const StoreCompany& Written() const
+    {
+        return GetParam() == When::BeforeTheDayEnd ? made->company.store : made->afterDayEnd;
+    }
+    // The test's own copy of the company.
+    StoreCompany Copy() { return Written().CopyTo(scratch_.path() + "/shop"); }
+    const bwpstest::StoreUser& Supervisor() const { return made->company.supervisor; }
+
+    bwpstest::ScratchFolder scratch_{"sweep-test"};
+};
+
+// The company holds a record in every data file: none of the checks below
+// passes for a file it never reads.
+TEST_P(SweepTest, EveryDataFileHoldsRecords)
+{
+    std::string empty;
+    for (const auto& [file, count] : Written().Counts())
+        // the day end empties the registers' file (32)
+        if (count == 0 && !(GetParam() == When::AfterTheDayEnd && file == 32))
+            empty += " " + std::to_string(file);
+    EXPECT_EQ(empty, "") << "files without a record";
+}
+
+TEST_P(SweepTest, VerifyOfAllFilesReportsNothingAndChangesNoRecord)
+{
+    const StoreCompany shop = Copy();
+    const auto before = shop.Records();
+    bwpstest::ProgramRun run;
+    const std::string log = shop.VerifyAll(Supervisor(), &run);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(Has(run.out, "The verification is done.")) << run.out;
+    EXPECT_EQ(log, "") << "the message log of the verification";
+    EXPECT_EQ(Joined(bwpstest::RecordsDiffer(before, shop.Records())), "");
+}
+
+TEST_P(SweepTest, RecoverOfEveryFileChangesNoRecordTwice)
+{
+    const StoreCompany shop = Copy();
+    const auto before = shop.Records();
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE("recover " + std::to_string(pass));
+        const bwpstest::ProgramRun run = shop.RecoverAll(Supervisor());
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_FALSE(Has(run.out, "REJ")) << run.out;
+        EXPECT_EQ(Joined(bwpstest::RecordsDiffer(before, shop.Records())), "");
+    }
+}
+
+// Every user made on the user screen signs in after the verification and
+// the recovery of all files, and so does the supervisor; a wrong password
+// is still refused.
+TEST_P(SweepTest, EveryUserSignsInAfterVerifyAndRecover)
+{
+    const StoreCompany shop = Copy();
+    shop.VerifyAll(Supervisor());
+    ASSERT_EQ(shop.RecoverAll(Supervisor()).status, 0);
+    std::vector<bwpstest::StoreUser> users = made->company.users;
+    users.push_back(Supervisor());
+    for (const bwpstest::StoreUser& user : users) {
+        SCOPED_TRACE(user.id);
+        const bwpstest::ProgramRun run = shop.Run("103", "", user);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(shop.Run("103", "", {user.id, user.password + "x"}).status, 5);
+    }
+}
+
+// Export then import --update of every file with a unique key leaves it
+// byte for byte as it was; a file without one is refused --update with
+// one line and left as it was.
+TEST_P(SweepTest, ExportThenImportUpdateOfEveryFileLeavesItAsItWas)
+{
+    const StoreCompany shop = Copy();
+    const std::string csv = scratch_.path() + "/file.csv";
+    int updated = 0;
+    for (const auto& [file, count] : shop.Counts()) {
+        SCOPED_TRACE(file);
+        if (count == 0)
+            continue;
+        bwpstest::ProgramRun run =
+            shop.Bwpos({"export", "--company", shop.Folder(), std::to_string(file), csv});
+        if (run.status != 0) {
+            EXPECT_TRUE(Has(run.out, "the data dictionary has no column of file")) << run.out;
+            continue;
+        }
+        const std::vector<std::string> before = shop.Records(file);
+        run = shop.Bwpos(
+            {"import", "--update", "--company", shop.Folder(), std::to_string(file), csv});
+        if (run.status == 2) {
+            EXPECT_TRUE(Has(run.out, "has no unique key") ||
+                        Has(run.out, "is kept for the whole program"))
+                << run.out;
+        } else {
+            EXPECT_EQ(run.status, 0) << run.out;
+            ++updated;
+        }
+        EXPECT_TRUE(shop.Records(file) == before) << "the records of file " << file << " changed";
+    }
+    EXPECT_GT(updated, 30);
+}
+
+// Export then import into a new company (with --update where the new
+// company's own records share a key) gives the same values in every
+// exported column: every exported line comes back from the new company's
+// export.
+TEST_P(SweepTest, ExportThenImportIntoANewCompanyGivesTheSameValues)
+{
+    const StoreCompany& shop = Written();
+    const std::string fresh = scratch_.path() + "/fresh";
+    const std::string name = GetParam() == When::BeforeTheDayEnd ? "Fresh" : "Fresh Posted";
+    ASSERT_EQ(shop.Bwpos({"create-company", fresh, name}).status, 0);
+    const StoreCompany copy(shop.Program(), fresh);
+    const std::string csv = scratch_.path() + "/file.csv", again = scratch_.path() + "/again.csv";
+    for (const auto& [file, count] : shop.Counts()) {
+        SCOPED_TRACE(file);
+        if (count == 0 || file == 31 || file > 84)
+            continue;
+        bwpstest::ProgramRun run =
+            shop.Bwpos({"export", "--company", shop.Folder(), std::to_string(file), csv});
+        if (run.status != 0)
+            continue;
+        run = copy.Bwpos({"import", "--update", "--company", fresh, std::to_string(file), csv});
+        if (run.status == 2 && Has(run.out, "has no unique key"))
+            run = copy.Bwpos({"import", "--company", fresh, std::to_string(file), csv});
+        ASSERT_EQ(run.status, 0) << run.out;
+        ASSERT_EQ(copy.Bwpos({"export", "--company", fresh, std::to_string(file), again}).status,
+                  0);
+        std::set<std::string> back;
+        std::istringstream lines(bwpstest::ReadFileText(again));
+        for (std::string line; std::getline(lines, line);)
+            back.insert(line);
+        std::istringstream exported(bwpstest::ReadFileText(csv));
+        for (std::string line; std::getline(exported, line);)
+            EXPECT_TRUE(back.count(line)) << "not back from the new company: " << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, SweepTest,
+                         ::testing::Values(When::BeforeTheDayEnd, When::AfterTheDayEnd),
+                         [](const ::testing::TestParamInfo<When>& info) {
+                             return info.param == When::BeforeTheDayEnd ? "BeforeTheDayEnd"
+                                                                        : "AfterTheDayEnd";
+                         });
+
+}  // namespace
