@@ -299,12 +299,17 @@ protected:
     bool RowPasses() override;
     bool RowEndsRange(int move) override;
     bool CreateKey(const char* text) override;
+    /* The first segment (16 bytes) of the key in use, or null: read once
+     * for each key the list takes, as each row the filter skips asks. */
+    const uint8_t* FirstSegment();
     struct Filter {
         int offset;
         int length;
         std::vector<uint8_t> value;
     };
     std::vector<Filter> filterColumns_;
+    int segmentKey_ = -1;
+    std::vector<uint8_t> segment_;
 };
 
 /* ---- runs, messages and standard readers */
