@@ -789,13 +789,13 @@ const uint8_t* CFilterLookupDlg::FirstSegment()
     if (BtrGetDefaults(d->Handle, &key, &second) != 0)
         key = d->KeyNumber;
     if (key != segmentKey_) {
-        std::vector<uint8_t> stat(RECMAN_STAT_BUFFER, 0);
+        segment_.assign(RECMAN_STAT_BUFFER, 0);
         const auto* segment =
-            static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, stat.data(), key));
-        segment_.assign(segment, segment + (segment != nullptr ? 16 : 0));
+            static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, segment_.data(), key));
+        segmentAt_ = segment != nullptr ? segment - segment_.data() : -1;
         segmentKey_ = key;
     }
-    return segment_.empty() ? nullptr : segment_.data();
+    return segmentAt_ >= 0 ? segment_.data() + segmentAt_ : nullptr;
 }
 
 bool CFilterLookupDlg::RowEndsRange(int move)
@@ -822,14 +822,7 @@ bool CFilterLookupDlg::CreateKey(const char* text)
     TagLookUpData* d = lookup_->Data;
     if (d == nullptr)
         return false;
-    // (the key's every segment: a typed text asks once)
-    std::vector<uint8_t> stat(RECMAN_STAT_BUFFER, 0);
-    int number = 0, second = 0;
-    if (d->Handle == 0 || BtrGetDefaults(d->Handle, &number, &second) != 0)
-        number = d->KeyNumber;
-    const auto* segment =
-        d->Handle != 0 ? static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, stat.data(), number))
-                       : nullptr;
+    const uint8_t* segment = FirstSegment();
     // a key that begins with filter columns: their values go first
     size_t at = 0;
     char key[sizeof d->KeyBuffer] = {};
