@@ -162,8 +162,10 @@ public:
         if (server_.empty())
             return;
         PGconn* c = PQconnectdb(server_.c_str());
-        if (PQstatus(c) == CONNECTION_OK)
+        if (PQstatus(c) == CONNECTION_OK) {
+            PQclear(PQexec(c, "SET client_min_messages = warning"));
             PQclear(PQexec(c, ("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE").c_str()));
+        }
         PQfinish(c);
     }
     const std::string& Path() const { return path_; }
