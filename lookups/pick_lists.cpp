@@ -191,8 +191,8 @@ int ProductKeyText(TagLookUp* l)
 }
 
 // Typing in the product lookup. In the order of the code (after the status
-// the key buffer holds already under the sort index) one read at the text,
-// in capitals as codes are kept, lands on the first code at or after it;
+// the key buffer holds already under the sort index) a read at the text, in
+// capitals as codes are kept, lands on the first code at or after it;
 // in another order (the description's) the rows are read from the first
 // until one whose code is at or after the text. The row found has its
 // available quantity set, as the row readers set it.
@@ -201,9 +201,22 @@ int ProductSearch(TagLookUp* l)
     TagLookUpData* d = l->Data;
     const int at = CodeInKey(d);
     int st;
-    if (at >= 0) {
+    if (at > 0) {
+        // the sort index: the listed (active) products first, every other
+        // after them, so the first row at or after the text is listed or
+        // none is
         for (size_t i = static_cast<size_t>(at); i < sizeof d->KeyBuffer && d->KeyBuffer[i] != 0;
              ++i)
+            d->KeyBuffer[i] = bwps::encoding::UpperStored(d->KeyBuffer[i]);
+        st = Table::Lent(static_cast<FileNo>(d->FileId), d->Handle)
+                 .Get(B_GET_GE, d->KeyBuffer, d->Record, d->RecordLength)
+                 .status;
+        if (st == 0 && static_cast<const TagProduct*>(d->Record)->Status != kActive)
+            st = B_END_OF_FILE;
+        if (st == 0)
+            SetAvailable(d->Record);
+    } else if (at == 0) {
+        for (size_t i = 0; i < sizeof d->KeyBuffer && d->KeyBuffer[i] != 0; ++i)
             d->KeyBuffer[i] = bwps::encoding::UpperStored(d->KeyBuffer[i]);
         d->Move = B_GET_GE;
         st = l->Read(l);
@@ -679,6 +692,7 @@ namespace bwps::lookups {
 void ResetMasters()
 {
     g_entity = 0;
+    g_productStartPending = false;
     g_variableGroup = 0;
     for (int& c : g_groupChoice)
         c = 1;
