@@ -1,5 +1,6 @@
-// A bench's command line: its positional arguments in order, and the
-// PostgreSQL server `--server URI` names (empty: the files are local).
+// A bench's command line: its positional arguments in order, the
+// PostgreSQL server `--server URI` names (empty: the files are local) and
+// the day `--day ordered|store` names (empty: the bench's own choice).
 #ifndef BWPS_BENCH_ARGS_H
 #define BWPS_BENCH_ARGS_H
 
@@ -9,6 +10,7 @@
 struct BenchArgs {
     std::vector<std::string> positional;
     std::string server;
+    std::string day;
 };
 
 inline BenchArgs ParseBenchArgs(int argc, char** argv)
@@ -17,6 +19,8 @@ inline BenchArgs ParseBenchArgs(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--server" && i + 1 < argc)
             a.server = argv[++i];
+        else if (std::string(argv[i]) == "--day" && i + 1 < argc)
+            a.day = argv[++i];
         else
             a.positional.emplace_back(argv[i]);
     }

@@ -1,13 +1,30 @@
 // Import of a large product file as a user runs it: `bwpos import` of N
 // product lines (400,000 unless given; about 33 MB at the default) into a
-// new company, then `bwpos export` of the same file back, each run as its
-// own process in a private copy of the program folder. Prints each run's
+// new company, then `bwpos export` of the same file back, then the Recover
+// of the product file (command 113), each run as its own process in a
+// private copy of the program folder. Prints each run's time, processor
 // time and the peak memory of its process (the resident high-water mark),
-// and the records per second. The import checks every line before it
-// writes any and then writes in batches of 1,000 records: its memory does
-// not grow with the file (compare two sizes).
+// the records per second, and the Recover's time against the import's
+// (the goal: at most 2). The import checks every line before it writes
+// any and then writes in batches of 1,000 records, as the Recover writes
+// the rebuilt file: their memory does not grow with the file (compare two
+// sizes).
 //
-//   import_bench [lines] [folder]
+// With `lookups` in place of the count it measures the product lookup
+// (`bwpos lookup-product`) and the replacement of a product's code
+// (Shift+F6 of the product editor, command 122) over the same company at
+// 10,000 and at 200,000 products: a page of the list (PgDn and PgUp in
+// turn), typing a code near the end of the file, and one code replaced,
+// each the difference between a run that does it many times and one that
+// only opens and closes, a time a page, a search and a replacement; then
+// what each costs at 200,000 against 10,000 (the goal: at most 2).
+//
+// With --server URI the company's data files are on that PostgreSQL server
+// (a schema of its own, dropped at the end).
+//
+//   import_bench [lines] [folder] [--server URI]
+//   import_bench lookups [folder] [--server URI]
+#include <libpq-fe.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +37,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "bench/bench_args.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +58,8 @@ double Now()
 
 struct Run {
     double seconds = 0;
-    long peakKb = 0;  // the child's resident high-water mark
+    double processor = 0;  // the child's user and system time
+    long peakKb = 0;       // the child's resident high-water mark
 };
 
 // Runs the program with the arguments, its output to `log`; fails the bench
@@ -50,6 +70,7 @@ Run Measure(const std::vector<std::string>& args, const std::string& log)
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::fflush(stdout);  // (not written twice: the child's freopen writes what is left)
     const double start = Now();
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -68,7 +89,10 @@ Run Measure(const std::vector<std::string>& args, const std::string& log)
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Fail(args[1] + " failed: " + text);
     }
-    return Run{Now() - start, usage.ru_maxrss};
+    const double processor =
+        static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return Run{Now() - start, processor, usage.ru_maxrss};
 }
 
 // A program folder of its own: the program, its libraries and the base
@@ -98,51 +122,195 @@ std::string ProgramFolder(const std::string& folder)
     return (program / "bwpos").string();
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The product lines `first` .. `last` of the import's text.
+void WriteProducts(const std::string& text, long first, long last)
 {
-    const long lines = argc > 1 ? std::atol(argv[1]) : 400000;
-    if (lines < 1)
-        Fail("usage: import_bench [lines] [folder]");
-    std::string folder;
-    if (argc > 2) {
-        folder = argv[2];
-        fs::create_directories(folder);
-    } else {
-        std::string pattern = (fs::temp_directory_path() / "import-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            Fail("no scratch folder");
-        folder = pattern;
+    std::ofstream out(text, std::ios::binary);
+    char line[256];
+    for (long i = first; i <= last; ++i) {
+        const int n = std::snprintf(line, sizeof line,
+                                    "\"P%07ld\",\"Bench product %ld\",\"A%06ld\",\"EACH\","
+                                    "\"4000\",Y,1,1,%.4f,%.4f,A\r\n",
+                                    i, i, i % 1000000, static_cast<double>(i % 997) + 0.25,
+                                    static_cast<double>(i % 50));
+        out.write(line, n);
     }
-    const std::string bwpos = ProgramFolder(folder);
-    const std::string company = folder + "/company";
+    if (!out)
+        Fail("the product file cannot be written");
+}
+
+constexpr const char* kColumns = "1,2,5,6,8,26,31,33,39,45,86";
+
+// The company's folder, on the server when one is named (a schema of its
+// own, dropped when the bench ends).
+class Company {
+public:
+    Company(const std::string& bwpos, const std::string& folder, const std::string& server)
+        : bwpos_(bwpos),
+          folder_(folder),
+          path_(folder + "/company"),
+          server_(server),
+          schema_("ibench" + std::to_string(::getpid()))
+    {
+        std::vector<std::string> args = {bwpos_, "create-company", path_, "Bench Shop"};
+        if (!server_.empty())
+            args.insert(args.end(), {"--server", server_, "--schema", schema_});
+        Measure(args, Log());
+    }
+    ~Company()
+    {
+        if (server_.empty())
+            return;
+        PGconn* c = PQconnectdb(server_.c_str());
+        if (PQstatus(c) == CONNECTION_OK) {
+            PQclear(PQexec(c, "SET client_min_messages = warning"));
+            PQclear(PQexec(c, ("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE").c_str()));
+        }
+        PQfinish(c);
+    }
+    const std::string& Path() const { return path_; }
+    std::string Log() const { return folder_ + "/run.log"; }
+    Run Import(const std::string& text) const
+    {
+        return Measure({bwpos_, "import", "--company", path_, "20", text, "--columns", kColumns},
+                       Log());
+    }
+    // Runs a command of the program headless over the company with the
+    // script.
+    Run Script(const std::string& command, const std::string& script) const
+    {
+        const std::string file = folder_ + "/script.txt";
+        std::ofstream(file, std::ios::binary) << script;
+        return Measure(
+            {bwpos_, "--company", path_, "--user", "", "--password", "", "--script", file, command},
+            Log());
+    }
+
+private:
+    std::string bwpos_, folder_, path_, server_, schema_;
+};
+
+// Row 14 of the Recover's list (command 113) is the product file.
+constexpr const char* kRecoverProducts =
+    "type 14\nkey Enter\ntype Recover\nkey F10\nanswer Continue\nkey Esc\n";
+
+// What a run wrote into its log.
+std::string Said(const std::string& log)
+{
+    std::ifstream in(log, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+// What one action costs: the run that does it `times` times less the run
+// that only opens and closes, the lowest of `tries` each, a time an action.
+struct Cost {
+    double seconds = 0, processor = 0;
+};
+Cost CostOf(const Company& company, const std::string& command, const std::string& base,
+            const std::string& action, int times, int tries)
+{
+    Run bare{1e9, 1e9, 0}, many{1e9, 1e9, 0};
+    for (int t = 0; t < tries; ++t) {
+        const Run b = company.Script(command, base);
+        const Run m = company.Script(command, action);
+        bare = {std::min(bare.seconds, b.seconds), std::min(bare.processor, b.processor), 0};
+        many = {std::min(many.seconds, m.seconds), std::min(many.processor, m.processor), 0};
+    }
+    return Cost{std::max(0.0, many.seconds - bare.seconds) / times,
+                std::max(0.0, many.processor - bare.processor) / times};
+}
+
+int Lookups(const std::string& bwpos, const std::string& folder, const std::string& server)
+{
+    const Company company(bwpos, folder, server);
+    const std::string text = folder + "/products.csv";
+    struct Size {
+        long products;
+        Cost page, search, replace;
+    };
+    std::vector<Size> sizes = {{10000, {}, {}, {}}, {200000, {}, {}, {}}};
+    long stored = 0;
+    constexpr int kPages = 2000, kSearches = 2000;
+    for (Size& size : sizes) {
+        WriteProducts(text, stored + 1, size.products);
+        const Run imported = company.Import(text);
+        std::printf("imported products %ld to %ld in %.2f s\n", stored + 1, size.products,
+                    imported.seconds);
+        stored = size.products;
+        // a page: PgDn and PgUp in turn near the list's top, each a page read
+        const std::string pick = "key Enter\n";
+        size.page = CostOf(company, "lookup-product", pick,
+                           Repeated("key PgDn\nkey PgUp\n", kPages / 2) + pick, kPages, 3);
+        // typing a code near the end of the file, again and again
+        char code[32];
+        std::snprintf(code, sizeof code, "P%07ld", size.products - 10);
+        size.search =
+            CostOf(company, "lookup-product", pick,
+                   Repeated(std::string("type ") + code + "\n", kSearches) + pick, kSearches, 3);
+        if (Said(company.Log()).find(std::string("list note \"picked ") + code) ==
+            std::string::npos)
+            Fail(std::string("typing ") + code + " did not find it: " + Said(company.Log()));
+        // a code near the end replaced in every file (one a run: the code
+        // replaced is another each time)
+        Run bare{1e9, 1e9, 0};
+        Cost replaced{1e9, 1e9};
+        for (int t = 0; t < 3; ++t) {
+            std::snprintf(code, sizeof code, "P%07ld", size.products - 20 - t);
+            const Run b =
+                company.Script("122", std::string("type ") + code + "\nkey Enter\nkey Esc\n");
+            std::snprintf(code, sizeof code, "P%07ld", size.products - 30 - t);
+            const Run r = company.Script(
+                "122", std::string("type ") + code + "\nkey Enter\nkey Shift+F6\nfield 3 R" +
+                           (code + 1) + "\nkey F10\nanswer Replace\nkey Esc\n");
+            bare = {std::min(bare.seconds, b.seconds), std::min(bare.processor, b.processor), 0};
+            replaced = {std::min(replaced.seconds, r.seconds),
+                        std::min(replaced.processor, r.processor)};
+        }
+        size.replace = {std::max(0.0, replaced.seconds - bare.seconds),
+                        std::max(0.0, replaced.processor - bare.processor)};
+        std::printf(
+            "%ld products%s: a page %.2f ms (processor %.2f ms), typing a code near the end "
+            "%.2f ms (processor %.2f ms), a code replaced %.1f ms (processor %.1f ms)\n",
+            size.products, server.empty() ? "" : " on the server", size.page.seconds * 1e3,
+            size.page.processor * 1e3, size.search.seconds * 1e3, size.search.processor * 1e3,
+            size.replace.seconds * 1e3, size.replace.processor * 1e3);
+    }
+    const auto ratio = [](double large, double small) { return small > 0.0 ? large / small : 0.0; };
+    const Size& small = sizes[0];
+    const Size& large = sizes[1];
+    std::printf(
+        "200,000 products against 10,000%s (the goal: at most 2): a page %.2f (processor "
+        "%.2f), typing a code near the end %.2f (processor %.2f), a code replaced %.2f "
+        "(processor %.2f)\n",
+        server.empty() ? "" : " on the server", ratio(large.page.seconds, small.page.seconds),
+        ratio(large.page.processor, small.page.processor),
+        ratio(large.search.seconds, small.search.seconds),
+        ratio(large.search.processor, small.search.processor),
+        ratio(large.replace.seconds, small.replace.seconds),
+        ratio(large.replace.processor, small.replace.processor));
+    return 0;
+}
+
+int Imports(const std::string& bwpos, const std::string& folder, const std::string& server,
+            long lines)
+{
+    const Company company(bwpos, folder, server);
     const std::string text = folder + "/products.csv";
     const std::string back = folder + "/exported.csv";
-    const std::string log = folder + "/run.log";
-
-    {
-        std::ofstream out(text, std::ios::binary);
-        char line[256];
-        for (long i = 1; i <= lines; ++i) {
-            const int n = std::snprintf(line, sizeof line,
-                                        "\"P%07ld\",\"Bench product %ld\",\"A%06ld\",\"EACH\","
-                                        "\"4000\",Y,1,1,%.4f,%.4f,A\r\n",
-                                        i, i, i % 1000000, static_cast<double>(i % 997) + 0.25,
-                                        static_cast<double>(i % 50));
-            out.write(line, n);
-        }
-        if (!out)
-            Fail("the product file cannot be written");
-    }
+    WriteProducts(text, 1, lines);
     const double megabytes = static_cast<double>(fs::file_size(text)) / 1e6;
-    Measure({bwpos, "create-company", company, "Bench Shop"}, log);
-
-    const std::string columns = "1,2,5,6,8,26,31,33,39,45,86";
-    const Run in =
-        Measure({bwpos, "import", "--company", company, "20", text, "--columns", columns}, log);
+    const Run in = company.Import(text);
     const Run out =
-        Measure({bwpos, "export", "--company", company, "20", back, "--columns", columns}, log);
+        Measure({bwpos, "export", "--company", company.Path(), "20", back, "--columns", kColumns},
+                company.Log());
     {
         std::ifstream exported(back, std::ios::binary);
         long count = 0;
@@ -152,14 +320,65 @@ int main(int argc, char** argv)
             Fail("the export wrote " + std::to_string(count) + " lines, not " +
                  std::to_string(lines));
     }
+    const Run recovered = company.Script("113", kRecoverProducts);
+    // what the Recover said at its end: its last count and its messages
+    std::string count, messages;
+    const std::string said = Said(company.Log());
+    for (std::size_t at = 0, nl; (nl = said.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const std::string line = said.substr(at, nl - at);
+        if (line.rfind("message ", 0) == 0)
+            messages += "  " + line + "\n";
+        else if (line.find(" of ") != std::string::npos)
+            count = "  " + line + "\n";
+    }
 
-    std::printf("products: %ld lines, %.1f MB of text\n", lines, megabytes);
-    std::printf("%-8s %10s %14s %12s\n", "run", "seconds", "records/s", "peak MB");
-    for (const auto& [name, run] : {std::pair<const char*, Run>{"import", in}, {"export", out}})
-        std::printf("%-8s %10.2f %14.0f %12.1f\n", name, run.seconds,
+    std::printf("products: %ld lines, %.1f MB of text%s\n", lines, megabytes,
+                server.empty() ? "" : ", on the server");
+    std::printf("%-8s %10s %12s %14s %12s\n", "run", "seconds", "processor", "records/s",
+                "peak MB");
+    for (const auto& [name, run] :
+         {std::pair<const char*, Run>{"import", in}, {"export", out}, {"recover", recovered}})
+        std::printf("%-8s %10.2f %12.2f %14.0f %12.1f\n", name, run.seconds, run.processor,
                     static_cast<double>(lines) / run.seconds,
                     static_cast<double>(run.peakKb) / 1024);
-    if (argc <= 2)
-        fs::remove_all(folder);
+    std::printf(
+        "recover / import (the goal: at most 2): %.2f, by processor time %.2f; a record "
+        "recovered %.1f us (processor %.1f us)\n",
+        recovered.seconds / in.seconds, in.processor > 0 ? recovered.processor / in.processor : 0,
+        recovered.seconds / static_cast<double>(lines) * 1e6,
+        recovered.processor / static_cast<double>(lines) * 1e6);
+    std::fputs((count + messages).c_str(), stdout);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const BenchArgs args = ParseBenchArgs(argc, argv);
+    const bool lookups = !args.positional.empty() && args.positional[0] == "lookups";
+    const long lines =
+        lookups ? 0 : (!args.positional.empty() ? std::atol(args.positional[0].c_str()) : 400000);
+    if (!lookups && lines < 1)
+        Fail(
+            "usage: import_bench [lines] [folder] [--server URI] | lookups [folder] [--server "
+            "URI]");
+    std::string folder;
+    const bool given = args.positional.size() > 1;
+    if (given) {
+        folder = args.positional[1];
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    } else {
+        std::string pattern = (fs::temp_directory_path() / "import-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            Fail("no scratch folder");
+        folder = pattern;
+    }
+    const std::string bwpos = ProgramFolder(folder);
+    const int status =
+        lookups ? Lookups(bwpos, folder, args.server) : Imports(bwpos, folder, args.server, lines);
+    if (!given)
+        fs::remove_all(folder);
+    return status;
 }

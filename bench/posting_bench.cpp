@@ -6,7 +6,13 @@
 // layaway's deposit, service and billing-code lines, lines at the
 // register) over 20,000 customers and 10,000 products (fewer below 10,000
 // sales: two customers and one product a sale), written by the sale
-// writer. The three:
+// writer. Two days are measured, each by a run of the bench of its own
+// (--day ordered|store runs one): the ordered day, sale j over customer
+// j % 20,000 and products (5j + k) % 10,000, all dated today, so that
+// consecutive sales share their records; and a store's day, each sale's
+// customer drawn at random and its products by a seeded skewed draw (a few
+// products sell most), the sales dated over five days (host::DrawStoreSale).
+// The raw sides write the same rows in the same order. The three:
 // - the program itself: `bwpos ... 206` on a copy of the company, a process
 //   of its own, from its start to its exit (time, processor time, peak);
 // - the whole run (command 206) in this process, beside its posting pass's
@@ -54,11 +60,12 @@
 // pbench_raw), one transaction per 50 sales and, up to 20,000 sales, per sale
 // (see RawPostgres).
 //
-//   posting_bench [sales] [folder] [--server URI]
+//   posting_bench [sales] [folder] [--server URI] [--day ordered|store]
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include "bench/bench_args.h"
 
@@ -225,6 +232,25 @@ double ProcessorSeconds()
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The read and write calls the process made so far (/proc/self/io: every
+// read and write of a file, a pipe or a socket); {-1, -1} without it.
+std::pair<long, long> IoCalls()
+{
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    if (io == nullptr)
+        return {-1, -1};
+    char line[128];
+    long reads = -1, writes = -1;
+    while (std::fgets(line, sizeof line, io) != nullptr) {
+        if (std::strncmp(line, "syscr:", 6) == 0)
+            reads = std::atol(line + 6);
+        else if (std::strncmp(line, "syscw:", 6) == 0)
+            writes = std::atol(line + 6);
+    }
+    std::fclose(io);
+    return {reads, writes};
+}
+
 long PeakKilobytes()
 {
     rusage usage{};
@@ -347,17 +373,19 @@ struct RawRun {
     double checkSeconds = 0.0, checkProcessor = 0.0;  // of which the sales check's reads
     long syncs = 0;
     long commits = 0;
+    long reads = 0, writes = 0;  // the read and write calls it made
 };
 
 // The raw tables; with `perFile` each in a database of its own but for a
 // few that share one (attached: a transaction that writes several commits
-// each, synced on its own). The
-// rows are those of the run's store (host::AddManySales): a product for
-// every ten sales, a customer for every five, five lines a sale, every
-// tenth sale's lines still at its register; the bodies are as long as the
-// run's records.
-RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perCommit, bool synced,
-                 bool perFile, bool checkOnly = false)
+// each, synced on its own). The rows are those of the run's store
+// (host::AddStoreDay): its customers and products, each sale's customer,
+// products and date as the day drew them (host::DrawStoreSale), a return
+// one line, a sale with a service and a billing code seven, the others
+// five, every tenth sale's lines still at its register; the bodies are as
+// long as the run's records.
+RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int32_t day, int perCommit,
+                 bool synced, bool perFile, bool checkOnly = false)
 {
     // Each table has as many keys as the run's data file it stands for
     // (its primary key the first); a further key is a column of the row,
@@ -370,12 +398,12 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
         std::vector<const char*> keys;  // what each further key holds
     };
     const Table tables[] = {
-        // the sales header: seven keys
+        // the sales header: seven keys (the date's, day and invoice, below)
         {"sale",
-         "invoice TEXT PRIMARY KEY, flags INT, customer TEXT, body BLOB",
+         "invoice TEXT PRIMARY KEY, day INT, flags INT, customer TEXT, body BLOB",
          16,
          {"customer || invoice", "invoice || customer", "substr(invoice, 6) || customer",
-          "customer", "'D' || invoice", "'T' || invoice"}},
+          "customer", "'T' || invoice"}},
         // the sales lines: two
         {"line",
          "invoice TEXT, n INT, item TEXT, qty REAL, amount REAL, body BLOB, "
@@ -508,6 +536,9 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
         for (std::size_t k = 0; k < t.keys.size(); ++k)
             sql += "CREATE INDEX " + schema + t.name + "_k" + std::to_string(k + 1) + " ON " +
                    t.name + "(k" + std::to_string(k + 1) + ");";
+        // the sales in the order the run posts them: by date, then invoice
+        if (std::string(t.name) == "sale")
+            sql += "CREATE INDEX " + schema + "sale_day ON sale(day, invoice);";
         Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sql.c_str());
     }
     const int sales = size.sales, customers = std::max(1, size.customers),
@@ -545,16 +576,20 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
         sqlite3_bind_text(p, 1, code('C', n).c_str(), -1, SQLITE_TRANSIENT);
         bindBody(p, 2, 795);
     });
+    // each sale's customer, products and date, as the store's day drew them
     std::vector<std::string> invoices;
+    std::vector<host::DrawnSale> drawn;
     for (int i = 0; i < sales; ++i) {
         char invoice[11];
         std::snprintf(invoice, sizeof invoice, "%010d", 2000000001 + i);
         invoices.emplace_back(invoice);
+        drawn.push_back(host::DrawStoreSale(size, day, i));
     }
-    fill("INSERT INTO sale VALUES(?1, 8, ?2, ?3)", sales, [&](sqlite3_stmt* p, int i) {
+    fill("INSERT INTO sale VALUES(?1, ?2, 8, ?3, ?4)", sales, [&](sqlite3_stmt* p, int i) {
         sqlite3_bind_text(p, 1, invoices[i].c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(p, 2, code('C', i % customers).c_str(), -1, SQLITE_TRANSIENT);
-        bindBody(p, 3, 586);
+        sqlite3_bind_int(p, 2, drawn[i].date);
+        sqlite3_bind_text(p, 3, code('C', drawn[i].customer).c_str(), -1, SQLITE_TRANSIENT);
+        bindBody(p, 4, 586);
     });
     {
         // A sale's lines as the store's day rings them: a return one, a sale
@@ -573,7 +608,7 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
             for (int k = 0; k < count; ++k) {
                 sqlite3_bind_text(p, 1, invoices[i].c_str(), -1, SQLITE_STATIC);
                 sqlite3_bind_int(p, 2, k + 1);
-                const std::string item = k < 5    ? code('P', (i * 5 + k) % products)
+                const std::string item = k < 5    ? code('P', drawn[i].products[k])
                                          : k == 5 ? std::string("INSTALL")
                                                   : std::string("FRT");
                 sqlite3_bind_text(p, 3, item.c_str(), -1, SQLITE_TRANSIENT);
@@ -584,12 +619,14 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
                 sqlite3_reset(p);
             }
             if (kind == 4) {
-                sqlite3_bind_text(open, 1, code('C', i % customers).c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(open, 1, code('C', drawn[i].customer).c_str(), -1,
+                                  SQLITE_TRANSIENT);
                 sqlite3_bind_text(open, 2, invoices[i].c_str(), -1, SQLITE_STATIC);
                 bindBody(open, 3, 124);
                 sqlite3_step(open);
                 sqlite3_reset(open);
-                sqlite3_bind_text(pay, 1, code('C', i % customers).c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(pay, 1, code('C', drawn[i].customer).c_str(), -1,
+                                  SQLITE_TRANSIENT);
                 sqlite3_bind_text(pay, 2, invoices[i].c_str(), -1, SQLITE_STATIC);
                 bindBody(pay, 3, 123);
                 sqlite3_step(pay);
@@ -633,14 +670,14 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
         *addCustomerHistoryLine, *writeCounter, *markSale, *mergeLedger, *writeAccount,
         *writeJournal;
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
-        {&checkSales, "SELECT invoice, flags, customer, body FROM sale ORDER BY invoice"},
+        {&checkSales, "SELECT invoice, flags, customer, body FROM sale ORDER BY day, invoice"},
         {&checkLines, "SELECT item, qty, amount, body FROM line WHERE invoice = ?1 ORDER BY n"},
         {&checkRegister, "SELECT item, qty, amount, body FROM reg WHERE invoice = ?1 ORDER BY n"},
         {&checkCustomer, "SELECT body FROM customer WHERE code = ?1"},
         {&checkItem, "SELECT body FROM product WHERE code = ?1"},
         {&readSale,
-         "SELECT invoice, flags, customer, body FROM sale WHERE invoice > ?1 ORDER BY invoice "
-         "LIMIT 1"},
+         "SELECT invoice, flags, customer, body, day FROM sale WHERE (day, invoice) > (?2, ?1) "
+         "ORDER BY day, invoice LIMIT 1"},
         {&copyLines, "INSERT OR IGNORE INTO line SELECT * FROM reg WHERE invoice = ?1"},
         {&readLines, "SELECT item, qty, amount, body, n FROM line WHERE invoice = ?1 ORDER BY n"},
         {&readOpen, "SELECT body FROM openitem WHERE customer = ?1 AND invoice = ?2"},
@@ -700,6 +737,7 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
 
     RawRun run;
     const long syncsBefore = benchsync::Count();
+    const std::pair<long, long> callsBefore = IoCalls();
     const double began = Now();
     const double processorBegan = ProcessorSeconds();
     // The sales check: one read pass over the sales and their lines (in
@@ -740,10 +778,12 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
         run.checkProcessor = ProcessorSeconds() - checkProcessorBegan;
     }
     std::string last;
+    int lastDay = 0;
     int inCommit = 0;
     // (with checkOnly, the sales check's reads alone)
     for (; !checkOnly;) {
         sqlite3_bind_text(readSale, 1, last.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(readSale, 2, lastDay);
         if (sqlite3_step(readSale) != SQLITE_ROW) {
             sqlite3_reset(readSale);
             break;
@@ -753,6 +793,7 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
                       reinterpret_cast<const char*>(sqlite3_column_text(readSale, 0)));
         std::snprintf(customer, sizeof customer, "%s",
                       reinterpret_cast<const char*>(sqlite3_column_text(readSale, 2)));
+        lastDay = sqlite3_column_int(readSale, 4);
         sqlite3_reset(readSale);
         last = invoice;
         if (inCommit == 0)
@@ -848,6 +889,8 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int perC
     run.closeSeconds = Now() - closing;
     run.processor = ProcessorSeconds() - processorBegan;
     run.syncs = benchsync::Count() - syncsBefore;
+    run.reads = IoCalls().first - callsBefore.first;
+    run.writes = IoCalls().second - callsBefore.second;
     removeDb(path);
     for (const Table& t : tables)
         removeDb(folder + "/raw-" + std::string(t.name) + ".sqlite");
@@ -910,11 +953,11 @@ struct RawPgRun {
 // sale marked; an invoice on account also writes its open item and its
 // payments back and adds its numbered customer history header and detail;
 // every tenth sale first copies its five lines from its register. Each
-// table has as many indexes as the run's data file has keys. The sales and products are the
-// filling's (a customer for every five sales, a product for every ten). The ledger lines are summed
+// table has as many indexes as the run's data file has keys. The sales, their customers,
+// products and dates are the filling's (host::DrawStoreSale). The ledger lines are summed
 // in the transaction and written at its end, merged by account, with each account's totals, as the
 // run writes its ledger once a batch, and about 40 account writes a batch of 50 sales.
-RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int perCommit)
+RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int32_t day, int perCommit)
 {
     RawPg pg(uri);
     pg.Exec(
@@ -979,7 +1022,7 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
         return std::string(text);
     };
     pg.Exec("BEGIN");
-    pg.Prepare("put", "INSERT INTO sale VALUES($1, 1, $2, 8, decode(repeat('78', 586), 'hex'))");
+    pg.Prepare("put", "INSERT INTO sale VALUES($1, $2, $3, 8, decode(repeat('78', 586), 'hex'))");
     pg.Prepare("putline",
                "INSERT INTO line VALUES($1, $2, $3, 1, $4, decode(repeat('79', 182), 'hex'))");
     pg.Prepare("putregister",
@@ -987,10 +1030,11 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
     for (int i = 0; i < sales; ++i) {
         char invoice[11];
         std::snprintf(invoice, sizeof invoice, "%010d", 2000000001 + i);
-        pg.Do("put", {invoice, code('C', i % customers)});
+        const host::DrawnSale drawn = host::DrawStoreSale(size, day, i);
+        pg.Do("put", {invoice, std::to_string(drawn.date), code('C', drawn.customer)});
         for (int k = 0; k < 5; ++k)
             pg.Do(i % 10 == 9 ? "putregister" : "putline",
-                  {invoice, std::to_string(k + 1), code('P', (i * 5 + k) % products),
+                  {invoice, std::to_string(k + 1), code('P', drawn.products[k]),
                    std::to_string(10.0 + (i + k) % 7)});
     }
     pg.Exec(
@@ -1014,13 +1058,14 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
     for (int i = 4; i < sales; i += 10) {
         char invoice[11];
         std::snprintf(invoice, sizeof invoice, "%010d", 2000000001 + i);
-        pg.Do("putopen", {code('C', i % customers), invoice});
-        pg.Do("putpay", {code('C', i % customers), invoice});
+        const int customer = host::DrawStoreSale(size, day, i).customer;
+        pg.Do("putopen", {code('C', customer), invoice});
+        pg.Do("putpay", {code('C', customer), invoice});
     }
     pg.Exec("COMMIT");
 
     pg.Prepare("readsale",
-               "SELECT invoice, customer, flags FROM sale WHERE (day, invoice) > (1, $1)"
+               "SELECT invoice, customer, flags, day FROM sale WHERE (day, invoice) > ($2, $1)"
                " ORDER BY day, invoice LIMIT 1");
     pg.Prepare("locksale", "SELECT flags, body FROM sale WHERE invoice = $1 FOR UPDATE");
     pg.Prepare("readregister",
@@ -1083,16 +1128,17 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
     };
     const long tripsBefore = gRoundTrips;
     const double began = Now();
-    std::string last;
+    std::string last, lastDay = "0";
     int inCommit = 0;
     for (;;) {
-        PGresult* sale = pg.Run("readsale", {last});
+        PGresult* sale = pg.Run("readsale", {last, lastDay});
         if (PQntuples(sale) == 0) {
             PQclear(sale);
             break;
         }
         const std::string invoice = PQgetvalue(sale, 0, 0);
         const std::string customer = PQgetvalue(sale, 0, 1);
+        lastDay = PQgetvalue(sale, 0, 3);
         PQclear(sale);
         last = invoice;
         if (inCommit == 0)
@@ -1161,16 +1207,83 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int per
 
 }  // namespace
 
+// Both days, each measured by a run of this bench of its own (a process
+// whose posting screen has run once): their lines as they come, then the
+// program's line of each side by side.
+int BothDays(int argc, char** argv)
+{
+    std::vector<std::string> summary;
+    for (const char* day : {"ordered", "store"}) {
+        std::vector<std::string> args(argv, argv + argc);
+        args.insert(args.end(), {"--day", day});
+        // a folder given: each day's in a folder of its own within it
+        const BenchArgs parsed = ParseBenchArgs(argc, argv);
+        if (parsed.positional.size() > 1)
+            for (std::string& a : args)
+                if (a == parsed.positional[1]) {
+                    a += std::string("/") + day;
+                    break;
+                }
+        std::vector<char*> argvChild;
+        for (std::string& a : args)
+            argvChild.push_back(a.data());
+        argvChild.push_back(nullptr);
+        int ends[2];
+        Check(pipe(ends) == 0, "no pipe for a day's run");
+        std::fflush(stdout);
+        const pid_t child = fork();
+        Check(child >= 0, "a day's run cannot be started");
+        if (child == 0) {
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+            execv("/proc/self/exe", argvChild.data());
+            _exit(127);
+        }
+        close(ends[1]);
+        std::string pending, program;
+        char chunk[4096];
+        for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) {
+            std::fwrite(chunk, 1, static_cast<std::size_t>(n), stdout);
+            std::fflush(stdout);
+            pending.append(chunk, static_cast<std::size_t>(n));
+            for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+                const std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                if (line.rfind("program (bwpos 206): ", 0) == 0 &&
+                    line.find("program / raw") != std::string::npos)
+                    program = line.substr(std::strlen("program (bwpos 206): "));
+            }
+        }
+        close(ends[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "a day's run failed");
+        summary.push_back(
+            std::string(std::strcmp(day, "store") == 0 ? "a store's day" : "the ordered day") +
+            ": " + program);
+    }
+    std::printf("\nthe program against the raw side, both days:\n");
+    for (const std::string& line : summary)
+        std::printf("  %s\n", line.c_str());
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes, also into a file
     const BenchArgs parsed = ParseBenchArgs(argc, argv);
     const std::vector<std::string>& args = parsed.positional;
     const std::string& server = parsed.server;
     const int sales = args.size() > 0 ? std::atoi(args[0].c_str()) : 10000;
+    Check(sales > 0, "the number of sales must be above 0");
+    Check(parsed.day.empty() || parsed.day == "ordered" || parsed.day == "store",
+          "--day is ordered or store");
+    if (parsed.day.empty())
+        return BothDays(argc, argv);
     const std::string folder = args.size() > 1 ? args[1]
                                                : fs::temp_directory_path().string() +
                                                      "/posting-bench-" + std::to_string(getpid());
-    Check(sales > 0, "the number of sales must be above 0");
     fs::remove_all(folder);
     // A program folder of its own: the company goes into its company list.
     const fs::path built = ProgramFolder();
@@ -1194,7 +1307,19 @@ int main(int argc, char** argv)
     const std::string data = folder + "/company", programData = folder + "/company-program",
                       unposted = folder + "/company-unposted";
     const int32_t day = FxToday();
-    const host::StoreDay size{sales, std::min(20000, 2 * sales), std::min(10000, sales)};
+    host::StoreDay size{sales, std::min(20000, 2 * sales), std::min(10000, sales)};
+    if (parsed.day == "store") {
+        size.draw = host::DayDraw::Store;
+        std::printf(
+            "a store's day: each sale's customer drawn at random, its products by a skewed "
+            "draw (a few sell most), the sales dated over %d days\n",
+            host::kStoreDays);
+    } else {
+        std::printf(
+            "the ordered day: sale j over customer j %% %d and products (5j + k) %% %d, all "
+            "dated today\n",
+            size.customers, size.products);
+    }
     std::string error;
     const double seeding = Now();
     const auto make = [&](const std::string& company, const char* schema) {
@@ -1255,7 +1380,7 @@ int main(int argc, char** argv)
     RawRun checkBefore;
     if (server.empty()) {
         ReadThrough(data);
-        checkBefore = RawSqlite(folder, size, 50, true, true, true);
+        checkBefore = RawSqlite(folder, size, day, 50, true, true, true);
     }
     const long before = PeakKilobytes();
     const long inUse = StatusKilobytes("VmRSS");
@@ -1303,6 +1428,7 @@ int main(int argc, char** argv)
     });
     FxScriptLoad("key F10\nanswer Continue\n");
     const long syncsBefore = benchsync::Count();
+    const std::pair<long, long> callsBefore = IoCalls();
     const long endedBefore = gEnded;
     const long tripsBefore = gRoundTrips;
     const double began = Now();
@@ -1314,6 +1440,8 @@ int main(int argc, char** argv)
     const long long companyAfter = server.empty() ? FolderBytes(data) : 0;
     const double posting = ended - began;
     const long syncs = benchsync::Count() - syncsBefore;
+    const std::pair<long, long> calls = {IoCalls().first - callsBefore.first,
+                                         IoCalls().second - callsBefore.second};
     const long commits = gEnded - endedBefore;
     const long trips = gRoundTrips - tripsBefore;
     FxTranscriptStream(-1);
@@ -1394,6 +1522,9 @@ int main(int argc, char** argv)
             purgeBegan - passEnded, purgeEnded - purgeBegan, ended - purgeEnded);
     std::printf("syncs: %ld in the run, %ld transactions ended, %.2f syncs per transaction\n",
                 syncs, commits, commits > 0 ? double(syncs) / double(commits) : 0.0);
+    if (calls.first >= 0)
+        std::printf("read and write calls a sale in the run: %.1f reads, %.1f writes\n",
+                    double(calls.first) / sales, double(calls.second) / sales);
     if (server.empty())
         std::printf(
             "disk: the company took %.1f MB before the run, %.1f MB after it, at most %.1f MB"
@@ -1488,7 +1619,7 @@ int main(int argc, char** argv)
         for (const int perCommit : {1, 50}) {
             if (perCommit == 1 && sales > kMostSalesOneByOne)
                 continue;  // as on files
-            const RawPgRun raw = RawPostgres(server, size, perCommit);
+            const RawPgRun raw = RawPostgres(server, size, day, perCommit);
             if (perCommit == 50)
                 batched = raw;
             std::printf(
@@ -1511,15 +1642,17 @@ int main(int argc, char** argv)
     const auto printRaw = [&](const Way& way, const RawRun& raw) {
         std::printf(
             "raw SQLite, %s: %.2f s (its close %.3f s), %.0f sales/s, processor %.2f s, %.2f "
-            "syncs per transaction; posting / raw %.2f, by processor time %.2f\n",
+            "syncs per transaction, %.1f reads and %.1f writes a sale; posting / raw %.2f, by "
+            "processor time %.2f\n",
             way.name, raw.seconds, raw.closeSeconds, sales / raw.seconds, raw.processor,
-            raw.commits > 0 ? double(raw.syncs) / double(raw.commits) : 0.0, posting / raw.seconds,
+            raw.commits > 0 ? double(raw.syncs) / double(raw.commits) : 0.0,
+            double(raw.reads) / sales, double(raw.writes) / sales, posting / raw.seconds,
             raw.processor > 0.0 ? postingProcessor / raw.processor : 0.0);
     };
     for (const Way& way : ways) {
         if ((way.small && sales > kMostSalesOneByOne) || way.perFile)
             continue;
-        printRaw(way, RawSqlite(folder, size, way.perCommit, way.synced, way.perFile));
+        printRaw(way, RawSqlite(folder, size, day, way.perCommit, way.synced, way.perFile));
     }
     // The program and raw SQLite in one database per data file, in pairs.
     struct Pair {
@@ -1535,7 +1668,7 @@ int main(int argc, char** argv)
         // before wrote is on it, not written back under the next one
         const auto raw = [&] {
             ::sync();
-            pairs[i].raw = RawSqlite(folder, size, way.perCommit, way.synced, way.perFile);
+            pairs[i].raw = RawSqlite(folder, size, day, way.perCommit, way.synced, way.perFile);
         };
         if (i % 2 == 1)
             raw();
@@ -1583,10 +1716,11 @@ int main(int argc, char** argv)
                                              : 0.0;
                               });
     std::printf(
-        "program (bwpos 206): %.2f s, %.0f sales/s, processor %.2f s; program / raw per file "
-        "%.2f, by processor time %.2f (peak memory %.0f kB; medians of %d pairs)\n",
-        wall[kPairs / 2], sales / wall[kPairs / 2], processor[kPairs / 2], wallRatio[kPairs / 2],
-        processorRatio[kPairs / 2], peakKb[kPairs / 2], kPairs);
+        "program (bwpos 206): %.2f s, %.0f sales/s, processor %.2f s (%.3f ms a sale); program / "
+        "raw per file %.2f, by processor time %.2f (peak memory %.0f kB; medians of %d pairs)\n",
+        wall[kPairs / 2], sales / wall[kPairs / 2], processor[kPairs / 2],
+        processor[kPairs / 2] / sales * 1e3, wallRatio[kPairs / 2], processorRatio[kPairs / 2],
+        peakKb[kPairs / 2], kPairs);
     std::string each;
     for (const Pair& p : pairs) {
         char text[160];

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "bwps/records/products.h"
 #include "bwps/records/sales.h"
 #include "bwps/table.h"
+#include "fx.h"
 
 using bwps::FileNo;
 using bwps::KeyBuffer;
@@ -852,6 +854,69 @@ bool AddManySales(const FilePath& path, const std::string& dataFolder, int32_t d
     return error.empty();
 }
 
+namespace {
+
+// A number drawn from the seed and the place it is drawn for (splitmix64):
+// the same sizes and seed draw the same day, whatever is drawn first.
+uint64_t Drawn(uint64_t seed, uint64_t place)
+{
+    uint64_t z = seed * 0x9E3779B97F4A7C15ull + place + 0x632BE59BD9B4E5Bull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// A share in [0, 1).
+double Share(uint64_t n)
+{
+    return static_cast<double>(n >> 11) / 9007199254740992.0;
+}
+
+// A step through 0 .. n-1 that meets every number once: the products of the
+// ranks drawn lie all over the catalogue, not side by side.
+int Stride(int n)
+{
+    for (int stride = static_cast<int>(n * 0.6180339887) | 1;; stride += 2)
+        if (std::gcd(stride, n) == 1)
+            return stride % n;
+}
+
+}  // namespace
+
+DrawnSale DrawStoreSale(const StoreDay& size, int32_t day, int j)
+{
+    const int customers = std::max(1, size.customers), products = std::max(2, size.products);
+    DrawnSale sale;
+    if (size.draw == DayDraw::Ordered) {
+        sale.customer = j % customers;
+        for (int k = 0; k < 5; ++k)
+            sale.products[k] = (j * 5 + k) % products;
+        sale.date = day;
+        return sale;
+    }
+    const uint64_t place = static_cast<uint64_t>(j) * 8;
+    sale.customer = static_cast<int>(Drawn(size.seed, place) % static_cast<uint64_t>(customers));
+    // the rank: a share of the catalogue's logarithm, so that the product
+    // of rank r comes up about as often as 1 / (r + 1)
+    const int64_t stride = Stride(products);
+    for (int k = 0; k < 5; ++k) {
+        const double u = Share(Drawn(size.seed, place + 1 + static_cast<uint64_t>(k)));
+        const int rank =
+            std::min(products - 1, static_cast<int>(std::floor(std::pow(products + 1.0, u))) - 1);
+        sale.products[k] = static_cast<int>(rank * stride % products);
+    }
+    // the days of the month of `day`: those before it, as many as the month
+    // holds, then those after it
+    const int32_t first = FxDayNumber(FxDateOfPeriod(FxDateYear(day), FxDateMonth(day)));
+    const int32_t last = FxDayNumber(FxMonthEnd(day));
+    const int32_t start =
+        std::max(first, std::min(FxDayNumber(day) - (kStoreDays - 1), last - (kStoreDays - 1)));
+    const int64_t sales = std::max(1, size.sales);
+    const int32_t at = static_cast<int32_t>(static_cast<int64_t>(j) * kStoreDays / sales);
+    sale.date = FxDateOfDayNumber(std::min(last, start + at));
+    return sale;
+}
+
 bool AddStoreDay(const FilePath& path, const std::string& dataFolder, int32_t day,
                  const StoreDay& size, std::string& error)
 {
@@ -890,10 +955,11 @@ bool AddStoreDay(const FilePath& path, const std::string& dataFolder, int32_t da
         for (int j = i; j < size.sales && j < i + kBatch; ++j) {
             char invoice[11];
             std::snprintf(invoice, sizeof invoice, "%010d", 2000000001 + j);
+            const DrawnSale drawn = DrawStoreSale(size, day, j);
             RungSale sale;
             sale.invoice = invoice;
-            sale.date = day;
-            sale.customer = code('C', j % customers);
+            sale.date = drawn.date;
+            sale.customer = code('C', drawn.customer);
             const int kind = j % 10;
             if (kind == 1 || kind == 3) {
                 sale.taxCode = "ST";
@@ -901,8 +967,8 @@ bool AddStoreDay(const FilePath& path, const std::string& dataFolder, int32_t da
             }
             const int count = kind == 5 ? 1 : 5;
             for (int k = 0; k < count; ++k)
-                sale.lines.push_back({'P', code('P', (j * 5 + k) % products),
-                                      kind == 5 ? -1.0 : 1.0, 10.0 + (j + k) % 7});
+                sale.lines.push_back({'P', code('P', drawn.products[k]), kind == 5 ? -1.0 : 1.0,
+                                      10.0 + (j + k) % 7});
             if (kind == 7) {
                 sale.lines.push_back({'S', "INSTALL", 1, 60.0});
                 sale.lines.push_back({'C', "FRT", 1, 5.0});

@@ -94,17 +94,48 @@ bool AddSampleStore(const FilePath& path, const std::string& dataFolder, int32_t
 bool AddManySales(const FilePath& path, const std::string& dataFolder, int32_t day, int count,
                   std::string& error);
 
+// How the sales of a store's day find their customers, products and dates.
+enum class DayDraw {
+    // Sale j over customer j % customers and products (5j + k) % products,
+    // every sale dated the day: consecutive sales share their records.
+    Ordered,
+    // As a store's days go: each sale's customer drawn at random, its
+    // products by a skewed draw (a few products sell most: the product of
+    // rank r comes up about as often as 1 / (r + 1), the ranks spread over
+    // the catalogue), the sales dated over kStoreDays days in the order
+    // they were rung. Seeded: the same sizes and seed draw the same day.
+    Store,
+};
+
+// The days a store's day of DayDraw::Store is rung over.
+constexpr int kStoreDays = 5;
+
 // The size of a store's day: its sales and the customers and products
-// they are rung over.
+// they are rung over, and how they are drawn.
 struct StoreDay {
     int sales = 10000;
     int customers = 20000;
     int products = 10000;
+    DayDraw draw = DayDraw::Ordered;
+    uint64_t seed = 1;
 };
 
-// Adds a store's day of `size.sales` sales dated `day` (invoice numbers
-// from 2000000001) over `size.customers` open-item customers and
-// `size.products` products, of every kind a register rings, in turn: cash
+// Sale j of a store's day of `size` rung up to `day`: its customer, the
+// products of its first five lines (each below size.products) and its
+// date. With DayDraw::Store the dates run over kStoreDays days of the
+// month of `day` (the days before it, as many as the month holds, else
+// after it).
+struct DrawnSale {
+    int customer = 0;
+    int products[5] = {};
+    int32_t date = 0;
+};
+DrawnSale DrawStoreSale(const StoreDay& size, int32_t day, int j);
+
+// Adds a store's day of `size.sales` sales (invoice numbers from
+// 2000000001) over `size.customers` open-item customers and
+// `size.products` products, drawn and dated as DrawStoreSale tells, of
+// every kind a register rings, in turn: cash
 // sales with and without tax, a sale on account, a return, a sale paid by
 // two tenders, one with a service and a billing code among its products,
 // a layaway's deposit (which makes its layaway) and a cash sale whose

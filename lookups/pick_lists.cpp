@@ -16,6 +16,7 @@
 #include "bwps/records/audit.h"
 #include "bwps/records/form_variables.h"
 #include "bwps/records/general.h"
+#include "bwps/records/keys.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/messages.h"
 #include "bwps/records/options.h"
@@ -33,6 +34,7 @@
 #include "lookups/lookups_internal.h"
 #include "recman.h"
 #include "session/state_resets.h"
+#include "text_encoding.h"
 
 using namespace bwps::lookups;
 using bwps::FileNo;
@@ -41,6 +43,7 @@ using bwps::Table;
 namespace {
 
 constexpr int kProductStatusColumn = 86;
+const char kActive = 'A';
 constexpr int kCustomerHistoryRight = bwps::right::kCustomerHistory;
 
 // F3 of the customer lookup: the history of the customer under the cursor,
@@ -100,6 +103,42 @@ int ProductRow(TagLookUp* l)
     return st;
 }
 
+// The first segment of the key in use, in `stat`; null when it cannot be
+// read.
+const TagKeySegment* FirstSegment(const TagLookUpData* d, std::vector<uint8_t>& stat)
+{
+    stat.assign(RECMAN_STAT_BUFFER, 0);
+    return static_cast<const TagKeySegment*>(
+        Table::Lent(static_cast<FileNo>(d->FileId), d->Handle).KeyInfo(stat.data(), d->KeyNumber));
+}
+
+bool StatusFirst(const TagKeySegment* segment)
+{
+    return segment != nullptr && segment->Position == offsetof(TagProduct, Status) + 1;
+}
+
+// The place of the code in the key in use, in bytes: 0 when the key
+// begins with it, the status's length when the key is the sort index of an
+// active-only run (the status, then the code); -1 in any other order (the
+// description's) or when the key cannot be read.
+int CodeInKey(const TagLookUpData* d)
+{
+    std::vector<uint8_t> stat;
+    const TagKeySegment* segment = FirstSegment(d, stat);
+    if (segment == nullptr)
+        return -1;
+    int at = 0;
+    if (StatusFirst(segment) && (segment->Flags & KF_SEGMENTED) != 0) {
+        at = segment->Length;
+        ++segment;
+    }
+    const bool code = segment->Position == offsetof(TagProduct, Code) + 1 &&
+                      (segment->Flags & KF_DESCENDING) == 0 &&
+                      ((segment->Flags & KF_EXTENDED) == 0 || segment->Type == KT_STRING ||
+                       segment->Type == KT_ZSTRING);
+    return code ? at : -1;
+}
+
 // Reads active products; "last" under the sort index (status first) is the
 // record before the first inactive one; under another key, the last active
 // record in key order.
@@ -108,13 +147,8 @@ int ActiveProductRow(TagLookUp* l)
     TagLookUpData* d = l->Data;
     CDbTblActiveProd table(d->Handle);
     int st;
-    std::vector<uint8_t> stat(RECMAN_STAT_BUFFER, 0);
-    const auto* segment = static_cast<const uint8_t*>(
-        Table::Lent(static_cast<FileNo>(d->FileId), d->Handle).KeyInfo(stat.data(), d->KeyNumber));
-    uint16_t position = 0;
-    if (segment != nullptr)
-        std::memcpy(&position, segment, 2);
-    if (d->Move == LK_MOVE_LAST && position == offsetof(TagProduct, Status) + 1) {
+    std::vector<uint8_t> stat;
+    if (d->Move == LK_MOVE_LAST && StatusFirst(FirstSegment(d, stat))) {
         std::memset(d->KeyBuffer, 0, sizeof d->KeyBuffer);
         d->KeyBuffer[0] = 'I';
         st = table.Read(B_GET_GE, d->KeyBuffer, d->Record, static_cast<int16_t>(d->RecordLength));
@@ -133,7 +167,74 @@ int ActiveProductRow(TagLookUp* l)
     return st;
 }
 
-const char kActive = 'A';
+// Set by an active-only product lookup while its run starts, cleared by the
+// first key text of the run and after the run: under the sort index (the
+// status, then the code) that key text puts the active status in front of
+// the start text, as the filter puts it in front of a text typed into the
+// list.
+bool g_productStartPending = false;
+
+int ProductKeyText(TagLookUp* l)
+{
+    if (!g_productStartPending || l == nullptr || l->Data == nullptr)
+        return 0;
+    g_productStartPending = false;
+    TagLookUpData* d = l->Data;
+    const int at = CodeInKey(d);
+    if (at <= 0)
+        return 0;
+    char key[sizeof d->KeyBuffer] = {};
+    std::memset(key, kActive, static_cast<size_t>(at));
+    std::memcpy(key + at, d->KeyBuffer, sizeof key - 1 - static_cast<size_t>(at));
+    std::memcpy(d->KeyBuffer, key, sizeof key);
+    return 0;
+}
+
+// Typing in the product lookup. In the order of the code (after the status
+// the key buffer holds already under the sort index) a read at the text, in
+// capitals as codes are kept, lands on the first code at or after it;
+// in another order (the description's) the rows are read from the first
+// until one whose code is at or after the text. The row found has its
+// available quantity set, as the row readers set it.
+int ProductSearch(TagLookUp* l)
+{
+    TagLookUpData* d = l->Data;
+    const int at = CodeInKey(d);
+    int st;
+    if (at > 0) {
+        // the sort index: the listed (active) products first, every other
+        // after them, so the first row at or after the text is listed or
+        // none is
+        for (size_t i = static_cast<size_t>(at); i < sizeof d->KeyBuffer && d->KeyBuffer[i] != 0;
+             ++i)
+            d->KeyBuffer[i] = bwps::encoding::UpperStored(d->KeyBuffer[i]);
+        st = Table::Lent(static_cast<FileNo>(d->FileId), d->Handle)
+                 .Get(B_GET_GE, d->KeyBuffer, d->Record, d->RecordLength)
+                 .status;
+        if (st == 0 && static_cast<const TagProduct*>(d->Record)->Status != kActive)
+            st = B_END_OF_FILE;
+        if (st == 0)
+            SetAvailable(d->Record);
+    } else if (at == 0) {
+        for (size_t i = 0; i < sizeof d->KeyBuffer && d->KeyBuffer[i] != 0; ++i)
+            d->KeyBuffer[i] = bwps::encoding::UpperStored(d->KeyBuffer[i]);
+        d->Move = B_GET_GE;
+        st = l->Read(l);
+    } else {
+        const std::string text(d->KeyBuffer, strnlen(d->KeyBuffer, sizeof d->KeyBuffer));
+        d->Move = LK_MOVE_FIRST;
+        for (st = l->Read(l); st == 0; st = l->Read(l)) {
+            const auto* product = static_cast<const TagProduct*>(d->Record);
+            const std::string code(product->Code, strnlen(product->Code, sizeof product->Code));
+            if (bwps::encoding::CompareIgnoringCase(code.c_str(), text.c_str(), text.size()) >= 0)
+                break;
+            d->Move = LK_MOVE_NEXT;
+        }
+    }
+    if (st == 0)
+        return LK_FOUND;
+    return st == B_END_OF_FILE || st == B_KEY_NOT_FOUND ? LK_NOT_FOUND : st;
+}
 
 // The columns each lookup lists after its code and description.
 const std::vector<int> kProductColumns = {
@@ -158,13 +259,18 @@ extern "C" int FlyProducts(const char* startText, int restorePosition, uint16_t 
     s.lastPickDescription = offsetof(TagProduct, Description);
     s.stays = Stays::UnlessRestore;
     s.rowReader = activeOnly ? ActiveProductRow : ProductRow;
+    s.search = ProductSearch;
     Call c{startText, restorePosition, handle, record, row, column, height, width, keyHandler};
     if (activeOnly) {
         c.filterColumn = kProductStatusColumn;
         c.filterValue = &kActive;
         c.sortIndex = true;
+        s.keyText = ProductKeyText;
     }
-    return RunStandard(s, c);
+    g_productStartPending = activeOnly != 0;
+    const int picked = RunStandard(s, c);
+    g_productStartPending = false;
+    return picked;
 }
 
 int FlyCustVend(const char* startText, int restorePosition, uint16_t handle, int fileId,
@@ -586,6 +692,7 @@ namespace bwps::lookups {
 void ResetMasters()
 {
     g_entity = 0;
+    g_productStartPending = false;
     g_variableGroup = 0;
     for (int& c : g_groupChoice)
         c = 1;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ int OpenHandle(int fileNumber, const std::string& path, int mode, uint16_t& hand
 FileCheckRow* g_checkTable = nullptr;
 
 constexpr int kBufferSize = 4096;
+// Records a Recover writes into the rebuilt file in one record-manager
+// transaction, as an import does.
+constexpr int kBatchRecords = 1000;
 using bwps::kOpenOperation;
 // A failed statistics read or index drop is reported as a get first.
 constexpr int kStatOperation = B_GET_FIRST;
@@ -589,7 +593,31 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
         ownFile ? bwps::text::KeyTextsOf(target) : std::vector<bwps::text::KeyText>();
     RecordCount count(total);
     int32_t shownPercent = -1;
+    // The rebuilt file is written in batches of records, each one
+    // transaction: the file is a new one that only this Recover has open,
+    // and it takes the data file's place only once it is whole, so a batch
+    // cut short (a kill, a failure) costs nothing but the rebuilt file.
+    std::optional<bwps::WriteBatch> batch;
+    int inBatch = 0;
+    const auto commit = [&]() {
+        if (!batch)
+            return 0;
+        const bwps::Status committed = batch->Commit();
+        batch.reset();
+        inBatch = 0;
+        if (!committed.Ok())
+            ShowRecordManagerError(committed.status, 1, B_END_TRAN, f.newPath.c_str(), 0);
+        return committed.status;
+    };
     for (int32_t counter = 1;; ++counter) {
+        if (!batch) {
+            batch.emplace();
+            if (!batch->Begun().Ok()) {
+                ShowRecordManagerError(batch->Begun().status, 1, B_BEGIN_TRAN, f.newPath.c_str(),
+                                       0);
+                return batch->Begun().status;
+            }
+        }
         if (!quiet)
             Poll(context, interrupted);
         count.Step("Record");
@@ -632,6 +660,8 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
                 return status;
             }
         }
+        if (++inBatch == kBatchRecords && (status = commit()) != 0)
+            return status;
         status = source
                      .Get(B_STEP_NEXT, key, buffer.data(),
                           variable ? static_cast<int>(buffer.size()) : 0)
@@ -642,13 +672,13 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
             break;
     }
     if (status == B_END_OF_FILE)
-        return 0;
+        return commit();
     ShowRecordManagerError(status, 1, B_STEP_NEXT, f.oldPath.c_str(), 0);
     // A file that cannot be read past a damaged place: the records read
     // before it make the rebuilt file, and the damaged file is kept.
     if (status == B_IO_ERROR) {
         f.readError = status;
-        return 0;
+        return commit();
     }
     return status;
 }

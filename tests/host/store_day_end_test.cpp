@@ -107,32 +107,96 @@ TEST_F(StoreDayEndTest, TheStoreCompanyHasTheOptionsOfACreatedCompany)
 }
 
 // The program's run and the run in process post the same books from the
-// same store: every kind of sale posted, the same trial balance, open
-// invoices and records in every file (the customer history among them).
+// same store, the ordered day's and a store's day's (its sales over several
+// days): every kind of sale posted, the same trial balance, open invoices
+// and records in every file (the customer history among them).
 TEST_F(StoreDayEndTest, TheProgramsRunAndTheRunInProcessPostTheSameBooks)
 {
-    std::string error;
-    const std::string byProgram = folder_.path() + "/store";
-    const std::string inProcess = folder_.path() + "/store-in-process";
-    ASSERT_TRUE(host::MakeStoreCompany(bwpos_, byProgram, Today(), kSmallStore, error)) << error;
-    fs::copy(byProgram, inProcess, fs::copy_options::recursive);
-    const std::map<std::string, long> before = RecordCounts(byProgram);
+    for (const host::DayDraw draw : {host::DayDraw::Ordered, host::DayDraw::Store}) {
+        SCOPED_TRACE(draw == host::DayDraw::Store ? "a store's day" : "the ordered day");
+        std::string error;
+        const std::string name = draw == host::DayDraw::Store ? "/store-day" : "/ordered-day";
+        const std::string byProgram = folder_.path() + name;
+        const std::string inProcess = folder_.path() + name + "-in-process";
+        host::StoreDay size = kSmallStore;
+        size.draw = draw;
+        ASSERT_TRUE(host::MakeStoreCompany(bwpos_, byProgram, Today(), size, error)) << error;
+        fs::copy(byProgram, inProcess, fs::copy_options::recursive);
+        const std::map<std::string, long> before = RecordCounts(byProgram);
 
-    const host::ProgramRun run = host::PostWithProgram(bwpos_, byProgram, folder_.path());
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Sales posted:"), std::string::npos) << run.output;
-    host::PostInProcess(program_, inProcess);
+        const host::ProgramRun run = host::PostWithProgram(bwpos_, byProgram, folder_.path());
+        ASSERT_EQ(run.status, 0) << run.output;
+        // the sample store's day and every sale of the store's
+        const std::string all = std::to_string(kSmallStore.sales + 6);
+        EXPECT_NE(run.output.find("Sales posted: " + all + " of " + all), std::string::npos)
+            << run.output;
+        bwpstest::ResetLibraryState();
+        host::PostInProcess(program_, inProcess);
 
-    const host::FilePath programFiles = host::CompanyFiles(byProgram);
-    const host::FilePath processFiles = host::CompanyFiles(inProcess);
-    const std::vector<std::string> trial = host::TrialBalanceLines(programFiles);
-    ASSERT_FALSE(trial.empty());
-    EXPECT_NE(trial.back().find("(balanced)"), std::string::npos) << trial.back();
-    EXPECT_EQ(host::TrialBalanceLines(processFiles), trial);
-    EXPECT_EQ(host::OpenInvoiceLines(processFiles), host::OpenInvoiceLines(programFiles));
-    const std::map<std::string, long> after = RecordCounts(byProgram);
-    EXPECT_NE(after, before) << "the program's run posted nothing";
-    EXPECT_EQ(RecordCounts(inProcess), after);
+        const host::FilePath programFiles = host::CompanyFiles(byProgram);
+        const host::FilePath processFiles = host::CompanyFiles(inProcess);
+        const std::vector<std::string> trial = host::TrialBalanceLines(programFiles);
+        ASSERT_FALSE(trial.empty());
+        EXPECT_NE(trial.back().find("(balanced)"), std::string::npos) << trial.back();
+        EXPECT_EQ(host::TrialBalanceLines(processFiles), trial);
+        EXPECT_EQ(host::OpenInvoiceLines(processFiles), host::OpenInvoiceLines(programFiles));
+        const std::map<std::string, long> after = RecordCounts(byProgram);
+        EXPECT_NE(after, before) << "the program's run posted nothing";
+        EXPECT_EQ(RecordCounts(inProcess), after);
+    }
+}
+
+// A store's day draws the same sales from the same seed, its products
+// skewed (the most sold tenth of the catalogue takes most lines), its
+// dates over five days of the month of the day whatever day of the month
+// it is, in the order the sales were rung.
+TEST(StoreDayDraw, TheSameSeedDrawsTheSameSkewedDayInsideTheMonth)
+{
+    host::StoreDay size{2000, 400, 1000, host::DayDraw::Store, 7};
+    for (const int32_t day : {20260101, 20260115, 20260131, 20260228}) {
+        SCOPED_TRACE(day);
+        std::map<int, int> sold;
+        std::map<int32_t, int> dates;
+        int32_t last = 0;
+        for (int j = 0; j < size.sales; ++j) {
+            const host::DrawnSale a = host::DrawStoreSale(size, day, j);
+            const host::DrawnSale b = host::DrawStoreSale(size, day, j);
+            ASSERT_EQ(a.customer, b.customer);
+            ASSERT_EQ(std::vector<int>(a.products, a.products + 5),
+                      std::vector<int>(b.products, b.products + 5));
+            ASSERT_GE(a.customer, 0);
+            ASSERT_LT(a.customer, size.customers);
+            for (int p : a.products) {
+                ASSERT_GE(p, 0);
+                ASSERT_LT(p, size.products);
+                ++sold[p];
+            }
+            EXPECT_EQ(a.date / 100, day / 100) << "a date of another month";
+            EXPECT_GE(a.date, last) << "the dates in the order the sales were rung";
+            last = a.date;
+            ++dates[a.date];
+        }
+        EXPECT_EQ(dates.size(), static_cast<size_t>(host::kStoreDays));
+        std::vector<int> counts;
+        for (const auto& [product, n] : sold)
+            counts.push_back(n);
+        std::sort(counts.rbegin(), counts.rend());
+        long top = 0, all = 0;
+        for (size_t i = 0; i < counts.size(); ++i) {
+            all += counts[i];
+            if (i < static_cast<size_t>(size.products / 10))
+                top += counts[i];
+        }
+        EXPECT_GT(top * 2, all) << "the tenth sold most takes most lines";
+    }
+    // another seed, another day
+    host::StoreDay other = size;
+    other.seed = 8;
+    int same = 0;
+    for (int j = 0; j < 100; ++j)
+        same += host::DrawStoreSale(size, 20260115, j).customer ==
+                host::DrawStoreSale(other, 20260115, j).customer;
+    EXPECT_LT(same, 10);
 }
 
 // The sales check reads every sale's lines however far they lie after the

@@ -415,6 +415,54 @@ TEST_F(FlyLookups, ActiveOnlyListsLeaveNoSortIndexBehind)
     }
 }
 
+// Typing a code in the product list: in the code's order (the file's own
+// key, or the sort index of an active-only run with a start text) it lands
+// on the first listed code at or after the text, whatever its letter case;
+// in the description's order on the first row whose code is at or after it.
+TEST_F(FlyLookups, TypingACodeInTheProductListLandsOnTheFirstCodeAtOrAfterIt)
+{
+    const uint16_t handle = Open(FileNo::Products);
+    const char* descriptions[] = {"Zinc", "Brass", "Copper", "Iron", "Tin"};
+    for (int i = 1; i <= 12; ++i) {
+        char code[8];
+        std::snprintf(code, sizeof code, "P%02d", i);
+        Put(FileNo::Products, 668, 2, 86, code, descriptions[i % 5], i == 5 || i == 10 ? 'I' : 'A');
+    }
+    struct Case {
+        const char* name;
+        const char* start;
+        char activeOnly;
+        const char* script;
+        const char* picked;
+    };
+    const Case cases[] = {
+        {"the code's key, small letters", nullptr, 1, "type p07\nkey Enter\n", "P07"},
+        {"the code's key, an inactive code", nullptr, 1, "type P05\nkey Enter\n", "P06"},
+        {"every product", nullptr, 0, "type P05\nkey Enter\n", "P05"},
+        {"the sort index, the start text", "p02", 1, "key Enter\n", "P02"},
+        {"the sort index, a typed code", "P02", 1, "type p09\nkey Enter\n", "P09"},
+        {"the sort index, an inactive code", "P02", 1, "type P10\nkey Enter\n", "P11"},
+        {"the sort index, past the last", "P02", 1, "type Q\nkey Enter\n", "P12"},
+        // descriptions: Brass P01 P06 P11, Copper P02 P07 P12, Iron P03 P08,
+        // Tin P04 P09, Zinc P05 P10 (inactive)
+        {"the description's order", nullptr, 0, "key Shift+F9\ntype P08\nkey Enter\n", "P11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // no last pick: a run without a start text starts at the first row
+        const_cast<char*>(LookUpLastPickCode(LOOKUP_PRODUCTS))[0] = '\0';
+        std::vector<uint8_t> record(668, 0);
+        FxTranscriptClear();
+        ASSERT_EQ(FxScriptLoad(c.script), 0);
+        EXPECT_EQ(
+            FlyProducts(c.start, 0, handle, record.data(), 4, 4, 13, 60, nullptr, c.activeOnly), 1)
+            << Transcript();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data())), c.picked)
+            << Transcript();
+        EXPECT_EQ(Key(handle), 0);
+    }
+}
+
 TEST_F(FlyLookups, InterfaceAccountRefusesAGeneralAccount)
 {
     struct Case {

@@ -299,12 +299,19 @@ protected:
     bool RowPasses() override;
     bool RowEndsRange(int move) override;
     bool CreateKey(const char* text) override;
+    /* The first segment of the key in use (the others follow it), or null:
+     * read once for each key the list takes, as each row the filter skips
+     * asks. */
+    const uint8_t* FirstSegment();
     struct Filter {
         int offset;
         int length;
         std::vector<uint8_t> value;
     };
     std::vector<Filter> filterColumns_;
+    int segmentKey_ = -1;
+    std::vector<uint8_t> segment_;  // the key information of key segmentKey_
+    long segmentAt_ = -1;           // where its first segment begins
 };
 
 /* ---- runs, messages and standard readers */

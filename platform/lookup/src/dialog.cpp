@@ -771,18 +771,6 @@ bool CFilterLookupDlg::RowPasses()
 
 namespace {
 
-// The first segment of the key in use, or null.
-const uint8_t* FirstSegment(TagLookUpData* d, std::vector<uint8_t>& buffer)
-{
-    if (d == nullptr || d->Handle == 0)
-        return nullptr;
-    buffer.assign(RECMAN_STAT_BUFFER, 0);
-    int key = 0, second = 0;
-    if (BtrGetDefaults(d->Handle, &key, &second) != 0)
-        key = d->KeyNumber;
-    return static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, buffer.data(), key));
-}
-
 uint16_t Word(const uint8_t* p)
 {
     uint16_t w;
@@ -792,14 +780,31 @@ uint16_t Word(const uint8_t* p)
 
 }  // namespace
 
+const uint8_t* CFilterLookupDlg::FirstSegment()
+{
+    TagLookUpData* d = lookup_->Data;
+    if (d == nullptr || d->Handle == 0)
+        return nullptr;
+    int key = 0, second = 0;
+    if (BtrGetDefaults(d->Handle, &key, &second) != 0)
+        key = d->KeyNumber;
+    if (key != segmentKey_) {
+        segment_.assign(RECMAN_STAT_BUFFER, 0);
+        const auto* segment =
+            static_cast<const uint8_t*>(BtrGetKeyInfo(d->Handle, segment_.data(), key));
+        segmentAt_ = segment != nullptr ? segment - segment_.data() : -1;
+        segmentKey_ = key;
+    }
+    return segmentAt_ >= 0 ? segment_.data() + segmentAt_ : nullptr;
+}
+
 bool CFilterLookupDlg::RowEndsRange(int move)
 {
     // when the key in use begins with the first filter column, rows past a
     // failing value in key order can never pass
     if (filterColumns_.empty() || (move != LK_MOVE_NEXT && move != LK_MOVE_PREVIOUS))
         return false;
-    std::vector<uint8_t> buffer;
-    const uint8_t* segment = FirstSegment(lookup_->Data, buffer);
+    const uint8_t* segment = FirstSegment();
     const Filter& f = filterColumns_.front();
     if (segment == nullptr || Word(segment) != f.offset + 1 ||
         (Word(segment + 4) & KF_EXTENDED) != 0)
@@ -817,8 +822,7 @@ bool CFilterLookupDlg::CreateKey(const char* text)
     TagLookUpData* d = lookup_->Data;
     if (d == nullptr)
         return false;
-    std::vector<uint8_t> buffer;
-    const uint8_t* segment = FirstSegment(d, buffer);
+    const uint8_t* segment = FirstSegment();
     // a key that begins with filter columns: their values go first
     size_t at = 0;
     char key[sizeof d->KeyBuffer] = {};

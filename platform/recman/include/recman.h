@@ -438,7 +438,8 @@ enum {
     RECMAN_SAVEPOINT_UNDO = 3
 };
 RECMAN_API int BtrSavepoint(int op);
-/* 227: fills buffer as BtrStat does and returns a pointer into it at the
+/* 227: fills buffer as BtrStat does, but for the record count (0: the file
+ * is not counted, whatever its size), and returns a pointer into it at the
  * first segment of `key`, or null (unknown handle or key). */
 RECMAN_API void* BtrGetKeyInfo(uint16_t handle, void* buffer, int key); /* 227 */
 RECMAN_API int BtrCreateFile(const char* path, const void* fileSpec, const void* keySpecs); /* 1 */

@@ -3550,10 +3550,10 @@ void* BtrGetKeyInfo(uint16_t handle, void* buffer, int key)
         Handle* h = getHandle(handle);
         if (!h || !buffer || !validKey(*h, key))
             return nullptr;
-        int64_t n = 0;
-        if (h->file->count(n))
-            return nullptr;
-        statFill(*h, static_cast<uint8_t*>(buffer), n);
+        // The key's segments are what a caller asks for, many times a list
+        // page: the records are not counted (a count reads the whole file),
+        // the count's bytes stay 0. BtrStat and BtrGetRecordCount count.
+        statFill(*h, static_cast<uint8_t*>(buffer), 0);
         int seg = 0;
         for (int i = 0; i < key; ++i)
             seg += int(h->file->keys()[size_t(i)].segs.size());

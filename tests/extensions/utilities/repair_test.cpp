@@ -60,6 +60,21 @@ int AddSupplementalKey(const std::string& path)
 
 class RepairTest : public UtilitiesTest {
 protected:
+    // The records a walk of the file reads before it fails.
+    static size_t ReadableRecords(const std::string& path)
+    {
+        uint16_t handle = 0;
+        if (BtrOpenFile(&handle, path.c_str(), 0, 0) != 0)
+            return 0;
+        uint8_t key[256] = {};
+        std::vector<uint8_t> r(4096);
+        size_t n = 0;
+        for (int st = BtrGet(B_STEP_FIRST, handle, key, r.data(), 0); st == 0;
+             st = BtrGet(B_STEP_NEXT, handle, key, r.data(), 0))
+            ++n;
+        BtrCloseFile(handle);
+        return n;
+    }
     void PutCustomers(int count)
     {
         uint16_t handle = 0;
@@ -389,6 +404,7 @@ TEST_F(RepairTest, AFileDamagedPastItsFirstRecordsIsKeptInTheDmgFile)
         ASSERT_GT(page, 0u);
         std::memset(bytes.data() + page, 0x7F, 12);
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        ASSERT_GT(ReadableRecords(path), 0u);
         if (c.earlierDmg != nullptr)
             std::ofstream(damaged, std::ios::binary) << c.earlierDmg;
         FxTranscriptClear();
@@ -400,7 +416,9 @@ TEST_F(RepairTest, AFileDamagedPastItsFirstRecordsIsKeptInTheDmgFile)
             EXPECT_TRUE(slurp(damaged) == bytes) << "the DMG file is the damaged file";
             EXPECT_NE(shown.find("BPOSCUST.DMG"), std::string::npos) << shown;
             const auto after = Records(path);
-            EXPECT_GT(after.size(), 0u);
+            // every record read before the damaged page, those of the last
+            // batch of the copy as well
+            EXPECT_EQ(after.size(), ReadableRecords(damaged));
             EXPECT_LT(after.size(), before.size());
             for (size_t i = 0; i < after.size() && i < before.size(); ++i)
                 ASSERT_EQ(after[i].substr(0, 734), before[i].substr(0, 734)) << "record " << i;
@@ -478,6 +496,73 @@ TEST_F(RepairTest, RecoverKilledAtAnyMomentNeverLosesARecord)
     EXPECT_EQ(RecoverFile(&context_, No(FileNo::Customers), &interrupted_, 1), 0);
     EXPECT_EQ(Records(path).size(), static_cast<size_t>(kRecords));
     EXPECT_FALSE(Leftovers(path));
+}
+
+// A Recover of a damaged file killed while it copies the records (in
+// batches, each a transaction) or swaps the rebuilt file in: the damaged
+// file stays as it was, and its copy in the DMG file, when there is one,
+// is the damaged file whole; once the rebuilt file is in place it holds
+// the records read before the damage.
+TEST_F(RepairTest, ARecoverOfADamagedFileKilledAtAnyMomentLeavesItAndItsCopyAsTheyWere)
+{
+    const std::string path = FilePath(No(FileNo::Customers));
+    const std::string damaged = path.substr(0, path.rfind('.')) + ".DMG";
+    const auto slurp = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // Enough records for several batches before the damaged page; each
+    // carries a mark of its own where no key looks.
+    constexpr int kRecords = 6000;
+    {
+        uint16_t handle = 0;
+        ASSERT_EQ(BtrOpenFile(&handle, path.c_str(), 0, 0), 0);
+        ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+        for (int i = 0; i < kRecords; ++i) {
+            std::vector<uint8_t> r = Customer(i);
+            std::snprintf(reinterpret_cast<char*>(r.data()) + 600, 16, "MARK%06d", i);
+            ASSERT_EQ(BtrWrite(B_INSERT, handle, nullptr, r.data(), 0), 0);
+        }
+        ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+        BtrCloseFile(handle);
+    }
+    std::string bytes = slurp(path);
+    const size_t at = bytes.find("MARK005900");
+    ASSERT_NE(at, std::string::npos);
+    std::memset(bytes.data() + at / 4096 * 4096, 0x7F, 12);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    // How long one whole recover takes, on a copy of the damaged file.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RecoverFile(&context_, No(FileNo::Customers), &interrupted_, 1), 0);
+    const int whole = static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count());
+    const size_t rebuilt = Records(path).size();
+    ASSERT_EQ(rebuilt, ReadableRecords(damaged));
+    ASSERT_GT(rebuilt, 2000u);
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<int> later(whole / 10, whole + whole / 10);
+    for (int kill = 0; kill < 10; ++kill) {
+        SCOPED_TRACE(kill);
+        fs::remove(damaged);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        const pid_t child = fork();
+        if (child == 0) {
+            UtilityRunContext context{nullptr};
+            int32_t interrupted = 0;
+            _exit(RecoverFile(&context, No(FileNo::Customers), &interrupted, 1) == 0 ? 0 : 1);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(later(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        if (slurp(path) == bytes) {
+            EXPECT_TRUE(!fs::exists(damaged) || slurp(damaged) == bytes);
+        } else {
+            EXPECT_TRUE(slurp(damaged) == bytes) << "the DMG file is the damaged file";
+            EXPECT_EQ(Records(path).size(), rebuilt);
+        }
+    }
 }
 
 struct StopCase {

@@ -128,9 +128,14 @@ TEST_F(RecmanTest, StatIsByteExactWithSegmentsCountAndCollatingSequence)
     EXPECT_EQ(BtrGetRecordCount(h), 3);
 
     uint8_t info[1824];
+    std::memset(info, 0xFF, sizeof info);
     auto* k1 = static_cast<uint8_t*>(BtrGetKeyInfo(h, info, 1));
     ASSERT_EQ(k1, info + 16 + 2 * 16);
     EXPECT_EQ(get16(k1), 11);
+    // the keys without the count: a lookup asks for them a row at a time
+    EXPECT_EQ(std::memcmp(info, st, 6), 0);
+    EXPECT_EQ(get32(info + 6), 0u);
+    EXPECT_EQ(std::memcmp(info + 10, st + 10, size_t(len) - 10), 0);
     EXPECT_EQ(BtrGetKeyInfo(h, info, 3), nullptr);
 }
 
