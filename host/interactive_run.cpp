@@ -9,6 +9,8 @@
 #include "bwps/fixed_text.h"
 #include "bwps/session.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,6 +43,16 @@ std::string WhatTheSessionIs(Host& h, int number)
     const std::string user =
         bwps::text::TrimRight(std::string_view(s->UserId, strnlen(s->UserId, sizeof s->UserId)));
     return user.empty() ? "Nobody is signed in." : "Signed in as " + Printable(user) + ".";
+}
+
+// A screen of the host's own over the open company, while a backup or
+// restore at another station holds the company: true after the one box
+// that says so (the station stays at its menu, as for a command).
+bool CompanyHeldNow(Host& h)
+{
+    using HeldFn = int (*)();
+    auto held = reinterpret_cast<HeldFn>(dlsym(h.libs.extensions, "BWPS1OpenCompanyHeld"));
+    return held != nullptr && held() != 0;
 }
 
 }  // namespace
@@ -100,6 +112,10 @@ int RunInteractive()
                 break;
             continue;
         }
+        if ((LookupByMenuNumber(number) != nullptr || NamedScreenOf("", number) != nullptr ||
+             number == kSystemOptionsMenuNumber) &&
+            CompanyHeldNow(h))
+            continue;
         if (const LookupCommand* l = LookupByMenuNumber(number)) {
             char buffer[kPickBufferSize];
             const int picked = RunLookup(h, *l, buffer);
