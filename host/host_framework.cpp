@@ -288,7 +288,9 @@ int ChooseCommand(const std::vector<MenuEntry>& entries, const std::string& head
 
 void Notice(const std::string& text)
 {
-    FxShowText(text.c_str());
+    // the text is UTF-8, as every line the program writes; the box shows
+    // stored characters
+    FxShowText(bwps::encoding::StoredShown(bwps::encoding::Utf8FromKept(text)).c_str());
 }
 
 void EndTerminal()

@@ -88,7 +88,7 @@ void MarkFirstRun();
 constexpr int kMenuHelp = -1;
 int ChooseCommand(const std::vector<MenuEntry>& entries, const std::string& heading);
 // A line of text for the person at the terminal.
-void Notice(const std::string& text);
+void Notice(const std::string& text);  // UTF-8
 void EndTerminal();
 
 }  // namespace host

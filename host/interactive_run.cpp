@@ -8,6 +8,7 @@
 
 #include "bwps/fixed_text.h"
 #include "bwps/session.h"
+#include "text_encoding.h"
 
 #include <dlfcn.h>
 
@@ -30,8 +31,8 @@ std::string WhatTheSessionIs(Host& h, int number)
         return "";
     if (number == kCompanyHeading)
         return "The company open is " +
-               Printable(
-                   std::string(s->CompanyName, strnlen(s->CompanyName, sizeof s->CompanyName))) +
+               Printable(Shown(
+                   std::string(s->CompanyName, strnlen(s->CompanyName, sizeof s->CompanyName)))) +
                ", its data in " +
                Printable(std::string(s->DataPath, strnlen(s->DataPath, sizeof s->DataPath))) +
                "; the top line shows it with its open period.";
@@ -42,7 +43,7 @@ std::string WhatTheSessionIs(Host& h, int number)
     // the id as typed: the stored field is padded with blanks
     const std::string user =
         bwps::text::TrimRight(std::string_view(s->UserId, strnlen(s->UserId, sizeof s->UserId)));
-    return user.empty() ? "Nobody is signed in." : "Signed in as " + Printable(user) + ".";
+    return user.empty() ? "Nobody is signed in." : "Signed in as " + Printable(Shown(user)) + ".";
 }
 
 // A screen of the host's own over the open company, while a backup or
@@ -96,8 +97,9 @@ int RunInteractive()
     for (const MenuEntry& e : SessionScreenEntries())
         menu.push_back(e);
     for (;;) {
-        const std::string heading =
-            std::string(h.Session()->CompanyName) + "  " + h.Session()->DataPath;
+        // stored text: the company's name, and its folder as a screen shows it
+        const std::string heading = std::string(h.Session()->CompanyName) + "  " +
+                                    bwps::encoding::StoredShown(h.Session()->DataPath);
         const int number = ChooseCommand(menu, heading);
         if (number == kMenuHelp) {
             if (h.libs.ShowScreenHelp != nullptr)

@@ -14,9 +14,9 @@
 #include "bwps/records.h"
 #include "bwps/session.h"
 #include "bwps/table.h"
+#include "disk_path.h"
 #include "recman.h"
 #include "session/data/catalogue_internal.h"
-#include "disk_path.h"
 
 using bwps::FileNo;
 using bwps::No;

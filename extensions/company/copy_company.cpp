@@ -34,8 +34,8 @@
 #include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "bwps/versions.h"
-#include "fx.h"
 #include "disk_path.h"
+#include "fx.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -649,7 +649,8 @@ bool CopyAllData(const std::string& source, const std::string& target, CopyShown
     // character set).
     for (const std::string& name : NoteFiles(source)) {
         const bwps::Path named = bwps::Path::FromKept(name);
-        if (FxFileCopy(JoinPath(target, named.str()).c_str(), JoinPath(source, name).c_str()) != 0) {
+        if (FxFileCopy(JoinPath(target, named.str()).c_str(), JoinPath(source, name).c_str()) !=
+            0) {
             ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
             return false;
         }

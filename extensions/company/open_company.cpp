@@ -8,9 +8,9 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/table.h"
+#include "disk_path.h"
 #include "fx.h"
 #include "recman.h"
-#include "disk_path.h"
 
 #include <bwps/message_names.h>
 #include <cstdio>
@@ -72,11 +72,10 @@ bool HeldByBackupOrRestore(const CompanyListRecord& record)
         // the box shows stored characters: the name is stored text, the
         // folder a name on disk
         const std::string company = Trim(record.CompanyId);
-        const std::string text = "The company " +
-                                 (company.empty() ? std::string() : "\"" + company + "\" ") +
-                                 "in " + folder.Shown() +
-                                 " is held by a backup or restore running at another station (" +
-                                 name + "). Try again when it is done.";
+        const std::string text =
+            "The company " + (company.empty() ? std::string() : "\"" + company + "\" ") + "in " +
+            folder.Shown() + " is held by a backup or restore running at another station (" + name +
+            "). Try again when it is done.";
         FxMessageBox(FxActiveOwner(), text.c_str(), "Company in use", FX_MB_ICONEXCLAMATION, 0);
         return true;
     }

@@ -38,9 +38,9 @@
 #include "bwps/table.h"
 #include "bwps/users.h"
 #include "bwps/versions.h"
+#include "disk_path.h"
 #include "fx.h"
 #include "recman_copy.h"
-#include "disk_path.h"
 
 namespace fs = std::filesystem;
 using bwps::FileNo;

@@ -13,12 +13,12 @@
 #include "bwps/neighbours.h"
 #include "bwps/session.h"
 #include "bwps/table.h"
+#include "disk_path.h"
 #include "fx.h"
 #include "recman.h"
 #include "session/messages/status_messages.h"
 #include "session/session_internal.h"
 #include "session/ui/upper_entries.h"
-#include "disk_path.h"
 
 using bwps::FileNo;
 using bwps::Status;

@@ -11,7 +11,8 @@
 #     folder is anything but UTF-8;
 #   - the company backs up and restores with the backup screen's defaults,
 #     headless and at the terminal (tmux, 80 x 24), its notes back under
-#     their UTF-8 names;
+#     their UTF-8 names; an accented letter typed in a lookup's search at
+#     the terminal finds its record;
 #   - every line the program wrote for all this is UTF-8.
 #   tests/host/names_on_disk_check.sh <build>/bin
 # Exits 77 (skipped) when tmux or python3 is not installed.
@@ -41,6 +42,10 @@ run() {
         { echo "FAILED: $name (command $*) exit status $got"; tail -5 "$out/$name.log"; fail=1; }
 }
 
+# A folder as the backup screen's folder field shows it: its first 59
+# characters.
+field() { printf '%s' "${1:0:59}"; }
+
 # The names under a folder that are not UTF-8, one a line.
 not_utf8() {
     python3 - "$1" <<'PY'
@@ -59,7 +64,7 @@ PY
     { echo "the company was not made"; cat "$out/create.log"; exit 1; }
 run customer 'type ÉCO1\nkey Enter\ntype Éric Müller\nkey F10\nkey Esc\n' 120
 run customer-notes 'type ÉCO1\nkey Enter\nkey F3\ntype Called about the order\nkey F10\nkey Esc\n' 120
-run product 'type ÉPI\nkey Enter\ntype Épices\nkey F10\nkey Esc\n' 122
+run product 'type ÉPI\nkey Enter\ntype Épices\nkey F10\ntype AIL\nkey Enter\ntype Ail\nkey F10\nkey Esc\n' 122
 run product-notes 'type ÉPI\nkey Enter\nkey F3\ntype Fresh every week\nkey F10\nkey Esc\n' 122
 for note in ÉCO1.CST ÉPI.PRD; do
     [ -f "$shop/$note" ] || { echo "FAILED: no note file $note in the company folder"; ls "$shop"; fail=1; }
@@ -83,8 +88,8 @@ tmux_start "$prog/bwpos"
 wait_for "Main Menu"
 send 1 1 2 Enter
 wait_for "Backup and Restore"
-wait_for "Source        $shop/"
-wait_for "Target        $stores/BACKUP/"
+wait_for "Source        $(field "$shop/")"
+wait_for "Target        $(field "$stores/BACKUP/")"
 send F10
 wait_for "Copy the data into the backup folder now?"
 send y
@@ -95,14 +100,24 @@ rm -f "$shop/ÉCO1.CST"
 send 1 1 2 Enter
 wait_for "Backup and Restore"
 send Space Enter
-wait_for "Source        $stores/BACKUP/"
-wait_for "Target        $shop/"
+wait_for "Source        $(field "$stores/BACKUP/")"
+wait_for "Target        $(field "$shop/")"
 send F10
 wait_for "It will be replaced by the backup"
 send y
 wait_for "The data now in that folder is lost"
 send y
 wait_seconds=20 wait_for "The copy of the data is complete."
+send Enter
+# an accented letter typed in a lookup's search finds its record
+wait_for "Main Menu"
+send 9 0 2 Enter
+wait_for "Search :"
+send -l "É"
+wait_for "Search : É"
+send Enter
+wait_for "Picked product"
+wait_for "Code: ÉPI"
 send Enter
 leave_program
 [ -f "$shop/ÉCO1.CST" ] || { echo "FAILED: the restore at the terminal did not bring back ÉCO1.CST"; fail=1; }

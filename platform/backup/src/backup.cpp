@@ -524,7 +524,7 @@ bool AddFile(archive* a, const std::string& root, const FolderFile& file, const 
     struct stat st {};
     ::fstat(fd, &st);
     archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname_utf8(e, relative.c_str());
+    archive_entry_set_pathname(e, relative.c_str());  // UTF-8, written as it is
     archive_entry_set_filetype(e, AE_IFREG);
     archive_entry_set_perm(e, st.st_mode & 0777);
     archive_entry_set_size(e, listed.size);
@@ -669,6 +669,9 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
     archive* a = archive_write_new();
     archive_write_add_filter_gzip(a);
     archive_write_set_format_pax_restricted(a);
+    // Names are UTF-8 already: written as they are, whatever the locale
+    // (a conversion through the locale's set fails on any accent in "C").
+    archive_write_set_format_option(a, "pax", "hdrcharset", "BINARY");
     bool ok = archive_write_open_fd(a, fd) == ARCHIVE_OK;
     if (ok) {
         std::string info = std::string("kind=") + Prefix(kind) +
@@ -756,14 +759,15 @@ std::vector<std::string> ArchivesNewestFirst(int kind, const std::string& folder
     return names;
 }
 
-// The name of an archive's entry, UTF-8: as the archive gives it in UTF-8,
-// else its bytes read by the one rule for names kept by earlier builds.
+// The name of an archive's entry, UTF-8: its bytes as the archive holds
+// them, read by the one rule for names kept by earlier builds, else (a name
+// the locale cannot give as bytes) as the archive gives it in UTF-8.
 std::string EntryName(archive_entry* e)
 {
-    if (const char* utf8 = archive_entry_pathname_utf8(e))
-        return utf8;
-    const char* name = archive_entry_pathname(e);
-    return name != nullptr ? Utf8Name(name) : std::string();
+    if (const char* name = archive_entry_pathname(e))
+        return Utf8Name(name);
+    const char* utf8 = archive_entry_pathname_utf8(e);
+    return utf8 != nullptr ? utf8 : std::string();
 }
 
 archive* OpenArchive(const std::string& path);
