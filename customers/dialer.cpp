@@ -26,6 +26,7 @@
 #include "customers/dialer.h"
 #include "fx.h"
 #include "recman.h"
+#include "text_encoding.h"
 
 extern char** environ;
 
@@ -211,7 +212,9 @@ int OnStart(void* context)
         &s.form, kPort,
         s.settings.ModemPort >= 1 && s.settings.ModemPort <= 3 ? s.settings.ModemPort + 1 : 1);
     FxFieldSet(&s.form, kProgram,
-               bwps::text::FieldTrim(s.program.Program, sizeof s.program.Program).c_str());
+               bwps::encoding::Utf8FromKept(
+                   bwps::text::FieldTrim(s.program.Program, sizeof s.program.Program))
+                   .c_str());
     return FX_GO_ON;
 }
 
@@ -298,7 +301,7 @@ extern "C" int RSEditDialer(void* customer)
         bwps::Field(kAreaCode, 5, 16, "%-10sm").Choices(kNoYes),
         bwps::Field(kPrefix, 6, 16, "%-24s"),
         bwps::Field(kPort, 7, 16, "%-10sm").Choices(kPorts),
-        bwps::Field(kProgram, 8, 16, "%-48s"),
+        bwps::Field(kProgram, 8, 16, "%-48sP"),
         {},
     }};
     s.fields[kNumber - 1].choices = s.numbers.size() > 1 ? s.numbers.c_str() : "\001 ";

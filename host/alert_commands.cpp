@@ -78,7 +78,7 @@ constexpr Named kFields[] = {
 
 int Fail(const std::string& text, int status)
 {
-    std::fprintf(stderr, "bwpos: %s\n", text.c_str());
+    SayF(stderr, "bwpos: %s\n", text.c_str());
     return status;
 }
 
@@ -171,7 +171,7 @@ int RunAlertCommand(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            Say(stdout, kUsage);
             return 0;
         }
         if (arg == "--company" && i + 1 < argc)
@@ -288,9 +288,8 @@ int RunAlertCommand(int argc, char** argv)
             return Fail("a rule named \"" + Shown(a.rest[0]) + "\" exists already", 1);
         if (status != 0)
             return Fail("the rule was not added (status " + std::to_string(status) + ")", 6);
-        std::printf("Rule %u \"%s\" added: %s%s%s.\n", rule.RuleId, Shown(rule.Name).c_str(),
-                    ConditionName(rule.Condition).c_str(), rule.Threshold[0] ? " " : "",
-                    rule.Threshold);
+        SayF(stdout, "Rule %u \"%s\" added: %s%s%s.\n", rule.RuleId, Shown(rule.Name).c_str(),
+             ConditionName(rule.Condition).c_str(), rule.Threshold[0] ? " " : "", rule.Threshold);
         return 0;
     }
     std::vector<AlertRuleRecord> rules;
@@ -298,18 +297,18 @@ int RunAlertCommand(int argc, char** argv)
         if (const int status = ReadAll(rulesPath, rules); status != 0)
             return Fail("the rules cannot be read (status " + std::to_string(status) + ")", 6);
     if (a.action == "rules") {
-        std::printf("%-4s  %-24s  %-16s  %-10s  %s\n", "Id", "Rule", "Condition", "Threshold",
-                    "Range");
+        SayF(stdout, "%-4s  %-24s  %-16s  %-10s  %s\n", "Id", "Rule", "Condition", "Threshold",
+             "Range");
         for (const AlertRuleRecord& r : rules) {
             std::string range;
             if (r.RangeStart[0] || r.RangeEnd[0])
                 range = bwps::text::FieldTrimRight(r.RangeStart, sizeof r.RangeStart) + " .. " +
                         bwps::text::FieldTrimRight(r.RangeEnd, sizeof r.RangeEnd);
-            std::printf("%-4u  %s  %-16s  %-10s  %s\n", r.RuleId,
-                        ShownColumn(bwps::text::FieldTrimRight(r.Name, sizeof r.Name), 24).c_str(),
-                        ConditionName(r.Condition).c_str(),
-                        bwps::text::FieldTrimRight(r.Threshold, sizeof r.Threshold).c_str(),
-                        Shown(range).c_str());
+            SayF(stdout, "%-4u  %s  %-16s  %-10s  %s\n", r.RuleId,
+                 ShownColumn(bwps::text::FieldTrimRight(r.Name, sizeof r.Name), 24).c_str(),
+                 ConditionName(r.Condition).c_str(),
+                 bwps::text::FieldTrimRight(r.Threshold, sizeof r.Threshold).c_str(),
+                 Shown(range).c_str());
         }
         return 0;
     }
@@ -317,8 +316,8 @@ int RunAlertCommand(int argc, char** argv)
         std::vector<AlertRecord> alerts;
         if (const int status = ReadAll(alertsPath, alerts); status != 0)
             return Fail("the alerts cannot be read (status " + std::to_string(status) + ")", 6);
-        std::printf("%-4s  %-24s  %-16s  %-24s  %s\n", "Id", "Rule", "Condition", "Subject",
-                    "Figures");
+        SayF(stdout, "%-4s  %-24s  %-16s  %-24s  %s\n", "Id", "Rule", "Condition", "Subject",
+             "Figures");
         for (const AlertRecord& r : alerts) {
             char figures[160] = {};
             if (((r.Condition >> 8) & 0xFF) == ALERT_KIND_CUSTOMER) {
@@ -338,11 +337,10 @@ int RunAlertCommand(int argc, char** argv)
                 std::snprintf(figures, sizeof figures, "available %.2f, reorder at %.0f",
                               b.Available, b.ReorderLevel);
             }
-            std::printf(
-                "%-4u  %s  %-16s  %s  %s\n", r.AlertId,
-                ShownColumn(bwps::text::FieldTrimRight(r.RuleName, sizeof r.RuleName), 24).c_str(),
-                ConditionName(r.Condition).c_str(),
-                ShownColumn(Squeezed(r.SubjectKey, sizeof r.SubjectKey), 24).c_str(), figures);
+            SayF(stdout, "%-4u  %s  %-16s  %s  %s\n", r.AlertId,
+                 ShownColumn(bwps::text::FieldTrimRight(r.RuleName, sizeof r.RuleName), 24).c_str(),
+                 ConditionName(r.Condition).c_str(),
+                 ShownColumn(Squeezed(r.SubjectKey, sizeof r.SubjectKey), 24).c_str(), figures);
         }
         return 0;
     }
@@ -373,9 +371,9 @@ int RunAlertCommand(int argc, char** argv)
     int failed = 0;
     for (const AlertRuleRecord& r : rules) {
         const int ok = session->Evaluate(&r, 0);
-        std::printf("%s  %s\n",
-                    ShownColumn(bwps::text::FieldTrimRight(r.Name, sizeof r.Name), 24).c_str(),
-                    ok ? "evaluated" : "NOT evaluated");
+        SayF(stdout, "%s  %s\n",
+             ShownColumn(bwps::text::FieldTrimRight(r.Name, sizeof r.Name), 24).c_str(),
+             ok ? "evaluated" : "NOT evaluated");
         if (!ok)
             ++failed;
     }
@@ -389,7 +387,7 @@ int RunAlertCommand(int argc, char** argv)
         const std::string line =
             transcript.substr(at, end == std::string::npos ? std::string::npos : end - at);
         if (line.rfind("message ", 0) == 0)
-            std::fprintf(stderr, "bwpos: %s\n", line.c_str());
+            SayF(stderr, "bwpos: %s\n", line.c_str());
         if (end == std::string::npos)
             break;
         at = end + 1;
@@ -399,8 +397,8 @@ int RunAlertCommand(int argc, char** argv)
     libs.StopSession();
     std::vector<AlertRecord> alerts;
     ReadAll(alertsPath, alerts);
-    std::printf("%zu rules, %d not evaluated; %zu alerts in the list.\n", rules.size(), failed,
-                alerts.size());
+    SayF(stdout, "%zu rules, %d not evaluated; %zu alerts in the list.\n", rules.size(), failed,
+         alerts.size());
     if (errors)
         return 6;
     return failed != 0 ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "bwps/session.h"
 #include "bwps/table.h"
 #include "recman.h"
+#include "text_encoding.h"
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -169,16 +170,32 @@ bool CardOf(CardArgs& a)
     return true;
 }
 
-// The texts of a tender hold no control characters; 0 or the exit status
-// after one line saying why.
+// The texts of a tender hold no control characters, and only characters
+// the store's texts can hold (a refused one is named; a card number or a
+// stripe is never shown); 0 or the exit status after one line saying why.
 int CheckTenderTexts(const CardArgs& a)
 {
-    for (const std::string* text :
-         {&a.number, &a.expiry, &a.name, &a.street, &a.postal, &a.swipe, &a.bankLine,
-          &a.checkNumber, &a.licence, &a.state, &a.birthDate})
-        for (unsigned char c : *text)
+    const struct {
+        const std::string* text;
+        const char* option;  // null: a secret, never shown
+    } texts[] = {{&a.number, nullptr},          {&a.expiry, "--expiry"},
+                 {&a.name, "--name"},           {&a.street, "--street"},
+                 {&a.postal, "--postal-code"},  {&a.swipe, nullptr},
+                 {&a.bankLine, "--bank-line"},  {&a.checkNumber, "--check-number"},
+                 {&a.licence, "--licence"},     {&a.state, "--state"},
+                 {&a.birthDate, "--birth-date"}};
+    for (const auto& t : texts) {
+        for (unsigned char c : *t.text)
             if (c < 0x20 || c == 0x7F)
                 return Fail("card: the tender's texts hold no control characters");
+        std::string stored, error;
+        if (t.option == nullptr) {
+            if (!bwps::encoding::StoredFromLocal(*t.text, stored))
+                return Fail("card: the card number holds a character no card number has");
+        } else if (!StoredArgument(*t.text, std::string("card: ") + t.option, stored, error)) {
+            return Fail(error);
+        }
+    }
     return 0;
 }
 
@@ -302,25 +319,29 @@ void PrintStoredCard(bwps::Table& cards, const CardTransactionKey& wanted)
             r.Register != wanted.Register)
             break;
         if (shown++ == 0)
-            std::printf("Stored in BPOSCARD.DB:\n");
+            SayF(stdout, "Stored in BPOSCARD.DB:\n");
         char amount[32];
         FxFormatAmount(r.Amount, amount, 2);
         if (r.PreviousKind != 0)
-            std::printf("  invoice %.*s  register %d  kind %d (voided), was %d (%s)", 11,
-                        r.InvoiceNo, r.Register, r.Kind, r.PreviousKind, KindName(r.PreviousKind));
+            SayF(stdout, "  invoice %.*s  register %d  kind %d (voided), was %d (%s)", 11,
+                 r.InvoiceNo, r.Register, r.Kind, r.PreviousKind, KindName(r.PreviousKind));
         else
-            std::printf("  invoice %.*s  register %d  kind %d (%s)", 11, r.InvoiceNo, r.Register,
-                        r.Kind, KindName(r.Kind));
+            SayF(stdout, "  invoice %.*s  register %d  kind %d (%s)", 11, r.InvoiceNo, r.Register,
+                 r.Kind, KindName(r.Kind));
         if (r.Unreversed == CARD_RECORD_UNREVERSED)
-            std::printf(", approved and not reversed");
-        std::printf(
-            "\n  card %s  expiry %.*s  amount %s  approval %.*s\n  payment %.*s  name %.*s\n",
-            Masked(r.CardNumber, sizeof r.CardNumber).c_str(), 5, r.Expiry, amount, 40, r.Approval,
-            11, r.PaymentMethod, 27, r.Name);
+            SayF(stdout, ", approved and not reversed");
+        // the record's texts are stored text
+        const auto text = [](const char* field, size_t size) {
+            return Shown(std::string(field, strnlen(field, size)));
+        };
+        SayF(stdout, "\n  card %s  expiry %s  amount %s  approval %s\n  payment %s  name %s\n",
+             Masked(r.CardNumber, sizeof r.CardNumber).c_str(), text(r.Expiry, 5).c_str(), amount,
+             text(r.Approval, 40).c_str(), text(r.PaymentMethod, 11).c_str(),
+             text(r.Name, 27).c_str());
     }
     if (shown == 0)
-        std::printf("Nothing is stored in BPOSCARD.DB for invoice %s, register %d.\n",
-                    Printable(wanted.InvoiceNo).c_str(), wanted.Register);
+        SayF(stdout, "Nothing is stored in BPOSCARD.DB for invoice %s, register %d.\n",
+             Printable(wanted.InvoiceNo).c_str(), wanted.Register);
 }
 
 }  // namespace
@@ -395,7 +416,7 @@ int RunCard(int argc, char** argv)
     if (!passwordGiven)
         AskPasswordWhenInForce(h, a.user, "", a.station, company);
     if (int status = SignIn(h, company)) {
-        std::fputs(Transcript().c_str(), stdout);
+        Say(stdout, Transcript().c_str());
         h.Stop();
         return status;
     }
@@ -476,25 +497,25 @@ int RunCard(int argc, char** argv)
     c.Amount = amount;
 
     if (!note.empty())
-        std::printf("Note: %s.\n", note.c_str());
-    std::printf("%s invoice %s, register %ld%s:\n",
-                a.voidIt ? "Voiding the card tender of" : "Tender of", invoice.c_str(),
-                registerNumber, a.voidIt ? "" : (std::string(", amount ") + a.amount).c_str());
+        SayF(stdout, "Note: %s.\n", note.c_str());
+    SayF(stdout, "%s invoice %s, register %ld%s:\n",
+         a.voidIt ? "Voiding the card tender of" : "Tender of", invoice.c_str(), registerNumber,
+         a.voidIt ? "" : (std::string(", amount ") + a.amount).c_str());
     const int result = a.voidIt ? voidCard(&c) : authorize(&c);
-    std::fputs(Transcript().c_str(), stdout);
+    Say(stdout, Transcript().c_str());
 
     const std::string answer(c.AnswerText, strnlen(c.AnswerText, sizeof c.AnswerText));
     const std::string approval(c.Approval, strnlen(c.Approval, sizeof c.Approval));
     if (result != 0)
-        std::printf("Answer: approved, approval code %s%s\n", approval.c_str(),
-                    answer.empty() ? "" : (" (" + answer + ")").c_str());
+        SayF(stdout, "Answer: approved, approval code %s%s\n", approval.c_str(),
+             answer.empty() ? "" : (" (" + answer + ")").c_str());
     else if (c.ApprovalLetter == 'N')
-        std::printf("Answer: declined: %s\n", approval.c_str());
+        SayF(stdout, "Answer: declined: %s\n", approval.c_str());
     else if (c.ApprovalLetter == 'Y')
-        std::printf("Answer: approved, approval code %s, but not kept (see above)\n",
-                    approval.c_str());
+        SayF(stdout, "Answer: approved, approval code %s, but not kept (see above)\n",
+             approval.c_str());
     else
-        std::printf("Answer: none: the tender was not authorised\n");
+        SayF(stdout, "Answer: none: the tender was not authorised\n");
     CardTransactionKey key{};
     std::snprintf(key.InvoiceNo, sizeof key.InvoiceNo, "%s", invoice.c_str());
     key.Register = c.Register;

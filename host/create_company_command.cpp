@@ -204,7 +204,7 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& given,
     const int errorsBefore = h.Errors();
     const bool created = h.libs.CreateCompany(name.c_str(), folder.c_str(), 0, 0, 0) != 0;
     if (!created) {
-        std::fputs(Transcript().c_str(), stdout);
+        Say(stdout, Transcript().c_str());
         const std::string why =
             h.Errors() != errorsBefore ? h.LastError() : "the creation was stopped";
         h.Stop();
@@ -277,19 +277,19 @@ int RunCreateCompany(int argc, char** argv)
     if (int status = CreateCompany(h, folder, words[1], server, true))
         return status;
     if (!listedAs.empty() && strcasecmp(Shown(listedAs).c_str(), Trim(words[1]).c_str()) != 0)
-        std::printf(
-            "Created company \"%s\" in %s; the company list already held this folder, "
-            "as \"%s\", and keeps that name.\n",
-            words[1].c_str(), folder.c_str(), Shown(listedAs).c_str());
+        SayF(stdout,
+             "Created company \"%s\" in %s; the company list already held this folder, "
+             "as \"%s\", and keeps that name.\n",
+             words[1].c_str(), folder.c_str(), Shown(listedAs).c_str());
     else if (server.uri.empty())
-        std::printf("Created company \"%s\" in %s and added it to the company list.\n",
-                    words[1].c_str(), folder.c_str());
+        SayF(stdout, "Created company \"%s\" in %s and added it to the company list.\n",
+             words[1].c_str(), folder.c_str());
     else
-        std::printf(
-            "Created company \"%s\" on the server %s (schema %s), its folder %s, and "
-            "added it to the company list.\n",
-            words[1].c_str(), server.uri.c_str(),
-            server.schema.empty() ? "public" : server.schema.c_str(), folder.c_str());
+        SayF(stdout,
+             "Created company \"%s\" on the server %s (schema %s), its folder %s, and "
+             "added it to the company list.\n",
+             words[1].c_str(), server.uri.c_str(),
+             server.schema.empty() ? "public" : server.schema.c_str(), folder.c_str());
     return 0;
 }
 

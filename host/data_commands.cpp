@@ -60,7 +60,7 @@ const char* const kFilesUsage =
 
 int Fail(const std::string& text, int status)
 {
-    std::fprintf(stderr, "bwpos: %s\n", text.c_str());
+    SayF(stderr, "bwpos: %s\n", text.c_str());
     return status;
 }
 
@@ -159,7 +159,7 @@ int RunDataCommand(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(usage, stdout);
+            Say(stdout, usage);
             return 0;
         }
         if (arg == "--company" || (arg == "--columns" && transfer)) {
@@ -257,7 +257,7 @@ int RunDataCommand(int argc, char** argv)
         e.CopyTable(rows.data());
         // File: the number export and import take; Key: what the data-file
         // utilities take for the same file.
-        std::printf("%-4s  %-4s  %-32s  %s\n", "File", "Key", "Description", "Records");
+        SayF(stdout, "%-4s  %-4s  %-32s  %s\n", "File", "Key", "Description", "Records");
         std::string unreadable;
         int unread = 0;
         for (const FileCheckRow& r : rows) {
@@ -281,7 +281,7 @@ int RunDataCommand(int argc, char** argv)
                 if (unread++ == 0)
                     unreadable = file + " " + what;
             }
-            std::printf("%-4s  %-4s  %-32s  %s\n", file.c_str(), key, what, count.c_str());
+            SayF(stdout, "%-4s  %-4s  %-32s  %s\n", file.c_str(), key, what, count.c_str());
         }
         if (unread > 0)
             status =
@@ -342,11 +342,10 @@ int RunDataCommand(int argc, char** argv)
             if (ok) {
                 e.CheckAll(nullptr);
                 const std::string what = e.Description(a.file);
-                std::fprintf(a.path == "-" ? stderr : stdout,
-                             "Exported %d records of file %d%s to %s.\n",
-                             static_cast<int>(c.RecordCount), a.file,
-                             what.empty() ? "" : (" (" + what + ")").c_str(),
-                             a.path == "-" ? "standard output" : c.Path);
+                SayF(a.path == "-" ? stderr : stdout, "Exported %d records of file %d%s to %s.\n",
+                     static_cast<int>(c.RecordCount), a.file,
+                     what.empty() ? "" : (" (" + what + ")").c_str(),
+                     a.path == "-" ? "standard output" : c.Path);
             }
         } else {
             c.Callback = ImportCallback;
@@ -358,9 +357,9 @@ int RunDataCommand(int argc, char** argv)
             ok = e.Import(&c);
             ::sigaction(SIGINT, &before, nullptr);
             if (ok)
-                std::printf("Imported %d records into file %d from %s.\n",
-                            static_cast<int>(c.RecordCount), a.file,
-                            a.path == "-" ? "standard input" : c.Path);
+                SayF(stdout, "Imported %d records into file %d from %s.\n",
+                     static_cast<int>(c.RecordCount), a.file,
+                     a.path == "-" ? "standard input" : c.Path);
         }
         if (!ok)
             status = Fail(c.Error[0] ? bwps::encoding::LocalFromUtf8(c.Error)

@@ -34,11 +34,11 @@ void PrintCompanyList(Host& h)
 {
     char id[32], path[160], status = 0;
     int32_t date = 0;
-    std::printf("Company list:\n");
+    SayF(stdout, "Company list:\n");
     for (int ok = h.libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status);
          ok; ok = h.libs.GetNextAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status))
-        std::printf("  %c %s %s (added %d)\n", status == 'D' ? '*' : ' ',
-                    ShownColumn(id, 18).c_str(), path, date);
+        SayF(stdout, "  %c %s %s (added %d)\n", status == 'D' ? '*' : ' ',
+             ShownColumn(id, 18).c_str(), path, date);
 }
 
 // The company's data files as the record manager sees them: name, record
@@ -46,7 +46,7 @@ void PrintCompanyList(Host& h)
 // stamp of its general settings file.
 void PrintDataFiles(Host& h, const std::string& folder)
 {
-    std::printf("Data files of the company:\n");
+    SayF(stdout, "Data files of the company:\n");
     int shown = 0;
     for (int n = 1; n <= bwps::No(bwps::FileNo::CashRegisters); ++n) {
         const int kind = h.libs.GetDataFileKind(n);
@@ -64,12 +64,12 @@ void PrintDataFiles(Host& h, const std::string& folder)
             continue;
         TagFileSpec spec;
         std::memcpy(&spec, stat, sizeof spec);
-        std::printf("  %-12s %4u b %d k %3d r%s", name, spec.RecordLength, spec.KeyCount,
-                    static_cast<int32_t>(spec.RecordCount), ++shown % 3 == 0 ? "\n" : " ");
+        SayF(stdout, "  %-12s %4u b %d k %3d r%s", name, spec.RecordLength, spec.KeyCount,
+             static_cast<int32_t>(spec.RecordCount), ++shown % 3 == 0 ? "\n" : " ");
     }
     if (shown % 3 != 0)
-        std::printf("\n");
-    std::printf("  (%d files; b = bytes a record, k = keys, r = records)\n", shown);
+        SayF(stdout, "\n");
+    SayF(stdout, "  (%d files; b = bytes a record, k = keys, r = records)\n", shown);
 
     const std::string general =
         folder + "/" + h.libs.GetDataFileName(bwps::No(bwps::FileNo::General));
@@ -80,7 +80,7 @@ void PrintDataFiles(Host& h, const std::string& folder)
     bwps::KeyBuffer key;
     std::memcpy(key.bytes, GENERAL_KEY_FILESVERSION, 15);
     if (file.Get(B_GET_EQUAL, key.data(), &stamp, sizeof stamp).Ok())
-        std::printf("Data-files version stamp: %u.%u\n", stamp.Major, stamp.Minor);
+        SayF(stdout, "Data-files version stamp: %u.%u\n", stamp.Major, stamp.Minor);
 }
 
 // Prints lines through the report writer into a PDF in prints/ of the
@@ -113,7 +113,7 @@ void PrintBooksToPdf(Host& h, const std::string& company, const char* title, con
         std::filesystem::absolute(company + "/prints/" + file, ec).lexically_normal().string();
     std::snprintf(report->exportFile, sizeof report->exportFile, "%s", target.c_str());
     if (!open(report.get(), title)) {
-        std::printf("\n%s was not printed.\n%s", title, Transcript().c_str());
+        SayF(stdout, "\n%s was not printed.\n%s", title, Transcript().c_str());
         return;
     }
     heading(report.get(), 0);
@@ -127,8 +127,8 @@ void PrintBooksToPdf(Host& h, const std::string& company, const char* title, con
         newLines(report.get(), 1);
     }
     const int failed = close(report.get());
-    std::printf("\n%s %s %s\n", title, failed ? "could not be printed to" : "printed to",
-                target.c_str());
+    SayF(stdout, "\n%s %s %s\n", title, failed ? "could not be printed to" : "printed to",
+         target.c_str());
 }
 
 }  // namespace
@@ -154,12 +154,12 @@ int RunDemo(int argc, char** argv)
     const std::string name = "Demo Company";
 
     if (h.IsCompany(folder)) {
-        std::printf("Using the demo company already in %s.\n", folder.c_str());
+        SayF(stdout, "Using the demo company already in %s.\n", folder.c_str());
         h.libs.UpdateAppCID(name.c_str(), folder.c_str());  // listed again if the list was lost
     } else {
         if (int status = CreateCompany(h, folder, name))
             return status;
-        std::printf("Created company \"%s\" in %s.\n", name.c_str(), folder.c_str());
+        SayF(stdout, "Created company \"%s\" in %s.\n", name.c_str(), folder.c_str());
     }
 
     if (!UseScript("", error))
@@ -168,17 +168,17 @@ int RunDemo(int argc, char** argv)
     SetApplication("", "", "", "", folder);
     h.Start(folder);
     if (int status = SignIn(h, folder)) {
-        std::fputs(Transcript().c_str(), stdout);
+        Say(stdout, Transcript().c_str());
         h.Stop();
         return status;
     }
     int exitCode = 0;
     SessionBlock* s = h.Session();
-    std::printf("Signed in. Open company: \"%s\" in %s.\n", Shown(s->CompanyName).c_str(),
-                s->DataPath);
+    SayF(stdout, "Signed in. Open company: \"%s\" in %s.\n", Shown(s->CompanyName).c_str(),
+         s->DataPath);
     h.Run(kCompanyHeading, &exitCode);
-    std::printf("\nWhat the screens showed while signing in and refreshing the banner:\n%s\n",
-                Transcript().c_str());
+    SayF(stdout, "\nWhat the screens showed while signing in and refreshing the banner:\n%s\n",
+         Transcript().c_str());
     PrintDataFiles(h, s->DataPath);
     PrintCompanyList(h);
 
@@ -194,22 +194,23 @@ int RunDemo(int argc, char** argv)
             h.Stop();
             return Fail("the sample store could not be added: " + error, kExitRecordManager);
         }
-        std::printf(
-            "\nAdded a sample store: a chart of accounts, a tax code, products, a service,\n"
-            "a billing code, a customer with an open invoice and today's sales.\n");
+        SayF(stdout,
+             "\nAdded a sample store: a chart of accounts, a tax code, products, a service,\n"
+             "a billing code, a customer with an open invoice and today's sales.\n");
     }
     const std::string authorizer = AddCardInterface(path, data, error);
     if (authorizer.empty())
-        std::printf("\nThe card interface was not set up: %s.\n", error.c_str());
+        SayF(stdout, "\nThe card interface was not set up: %s.\n", error.c_str());
     else
-        std::printf(
+        SayF(
+            stdout,
             "\nCard interface on; authorizer folder %s (bwpos card --company %s --amount 12.34).\n",
             authorizer.c_str(), folder.c_str());
     ClearTranscript();
     FxScriptLoad("key F10\nanswer Continue\n");
     h.Run(kSalesPosting, &exitCode);
-    std::printf("\nPosting the sales (command %d) showed:\n%s\n", kSalesPosting,
-                Transcript().c_str());
+    SayF(stdout, "\nPosting the sales (command %d) showed:\n%s\n", kSalesPosting,
+         Transcript().c_str());
     PrintBooks(path);
     PrintBooksToPdf(h, folder, "Trial Balance", "TRIALBAL.pdf", TrialBalanceLines(path));
     PrintBooksToPdf(h, folder, "Open Invoices", "OPENINV.pdf", OpenInvoiceLines(path));

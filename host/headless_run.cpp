@@ -29,12 +29,12 @@ const char* const kRunUsage =
 // returned; 0 or an exit status after one line saying why.
 int RunHeadlessLookup(Host& h, const LookupCommand& l)
 {
-    std::fputs(Transcript().c_str(), stdout);
+    Say(stdout, Transcript().c_str());
     ClearTranscript();
     const int errorsBefore = h.Errors();
     char buffer[kPickBufferSize];
     const int picked = RunLookup(h, l, buffer);
-    std::fputs(Transcript().c_str(), stdout);
+    Say(stdout, Transcript().c_str());
     ClearTranscript();
     if (picked < 0)
         return Fail(std::string(l.word) + ": " + l.entry + " is not in the libraries",
@@ -42,10 +42,10 @@ int RunHeadlessLookup(Host& h, const LookupCommand& l)
     if (h.Errors() != errorsBefore)
         return Fail(std::string(l.word) + ": " + h.LastError(), kExitRecordManager);
     if (picked == 0) {
-        std::printf("No %s was picked.\n", l.noun);
+        SayF(stdout, "No %s was picked.\n", l.noun);
         return Fail(std::string(l.word) + " ended cancelled", kExitCancelled);
     }
-    std::printf("Picked %s:\n%s", l.noun, PickedText(l, buffer).c_str());
+    SayF(stdout, "Picked %s:\n%s", l.noun, PickedText(l, buffer).c_str());
     return 0;
 }
 
@@ -288,11 +288,11 @@ int RunHeadless(int argc, char** argv)
             status = ScriptRanOut("command " + CommandName(h, n));
         }
     }
-    std::fputs(Transcript().c_str(), stdout);
+    Say(stdout, Transcript().c_str());
     // the note follows the transcript where both streams go to one place
     std::fflush(stdout);
     if (status == 0 && ScriptEventsLeft() > 0)
-        std::fprintf(stderr, "bwpos: note: %d script event(s) were not used\n", ScriptEventsLeft());
+        SayF(stderr, "bwpos: note: %d script event(s) were not used\n", ScriptEventsLeft());
     h.Stop();
     return status;
 }

@@ -9,11 +9,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -161,7 +163,35 @@ bool StoredArgument(const std::string& argument, const std::string& what, std::s
 
 std::string Shown(const std::string& stored)
 {
-    return bwps::encoding::LocalFromStored(stored);
+    return bwps::encoding::Utf8FromStored(stored);
+}
+
+void Say(std::FILE* stream, const std::string& text)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        out += bwps::encoding::Utf8FromKept(std::string_view(text).substr(at, end - at));
+        at = end;
+    }
+    std::fputs(bwps::encoding::LocalFromUtf8(out).c_str(), stream);
+}
+
+void SayF(std::FILE* stream, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    Say(stream, text);
 }
 
 std::string ShownColumn(const std::string& stored, size_t width)
@@ -202,7 +232,7 @@ void ClearTranscript()
 
 void StreamTranscript()
 {
-    std::fputs(Transcript().c_str(), stdout);
+    Say(stdout, Transcript());
     FxTranscriptClear();
     std::fflush(stdout);
     // the program's own lines keep their place among the transcript's
@@ -258,7 +288,9 @@ int ChooseCommand(const std::vector<MenuEntry>& entries, const std::string& head
 
 void Notice(const std::string& text)
 {
-    FxShowText(text.c_str());
+    // the text is UTF-8, as every line the program writes; the box shows
+    // stored characters
+    FxShowText(bwps::encoding::StoredShown(bwps::encoding::Utf8FromKept(text)).c_str());
 }
 
 void EndTerminal()

@@ -2,6 +2,7 @@
 // script driver and its transcript, the terminal driver and the menu.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,16 @@ std::string Printable(const std::string& text);
 // cannot.
 bool StoredArgument(const std::string& argument, const std::string& what, std::string& stored,
                     std::string& error);
-// Stored text for standard output and error (the locale's character set).
+// Stored text for standard output and error: UTF-8, as every line Say
+// writes.
 std::string Shown(const std::string& stored);
+// Every line the program writes to standard output or standard error goes
+// out here, the one place its characters are converted: the text is UTF-8
+// (a line that is not, which a stored field or an earlier build left in
+// the stored character set, is read as Windows-1252 once), written in the
+// locale's character set (UTF-8 unless the locale names another).
+void Say(std::FILE* stream, const std::string& text);
+void SayF(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Stored text padded with blanks to `width` characters, for a column of
 // standard output.
 std::string ShownColumn(const std::string& stored, size_t width);
@@ -79,7 +88,7 @@ void MarkFirstRun();
 constexpr int kMenuHelp = -1;
 int ChooseCommand(const std::vector<MenuEntry>& entries, const std::string& heading);
 // A line of text for the person at the terminal.
-void Notice(const std::string& text);
+void Notice(const std::string& text);  // UTF-8
 void EndTerminal();
 
 }  // namespace host

@@ -8,6 +8,9 @@
 
 #include "bwps/fixed_text.h"
 #include "bwps/session.h"
+#include "text_encoding.h"
+
+#include <dlfcn.h>
 
 #include <cstring>
 #include <string>
@@ -28,8 +31,8 @@ std::string WhatTheSessionIs(Host& h, int number)
         return "";
     if (number == kCompanyHeading)
         return "The company open is " +
-               Printable(
-                   std::string(s->CompanyName, strnlen(s->CompanyName, sizeof s->CompanyName))) +
+               Printable(Shown(
+                   std::string(s->CompanyName, strnlen(s->CompanyName, sizeof s->CompanyName)))) +
                ", its data in " +
                Printable(std::string(s->DataPath, strnlen(s->DataPath, sizeof s->DataPath))) +
                "; the top line shows it with its open period.";
@@ -40,7 +43,17 @@ std::string WhatTheSessionIs(Host& h, int number)
     // the id as typed: the stored field is padded with blanks
     const std::string user =
         bwps::text::TrimRight(std::string_view(s->UserId, strnlen(s->UserId, sizeof s->UserId)));
-    return user.empty() ? "Nobody is signed in." : "Signed in as " + Printable(user) + ".";
+    return user.empty() ? "Nobody is signed in." : "Signed in as " + Printable(Shown(user)) + ".";
+}
+
+// A screen of the host's own over the open company, while a backup or
+// restore at another station holds the company: true after the one box
+// that says so (the station stays at its menu, as for a command).
+bool CompanyHeldNow(Host& h)
+{
+    using HeldFn = int (*)();
+    auto held = reinterpret_cast<HeldFn>(dlsym(h.libs.extensions, "BWPS1OpenCompanyHeld"));
+    return held != nullptr && held() != 0;
 }
 
 }  // namespace
@@ -84,8 +97,9 @@ int RunInteractive()
     for (const MenuEntry& e : SessionScreenEntries())
         menu.push_back(e);
     for (;;) {
-        const std::string heading =
-            std::string(h.Session()->CompanyName) + "  " + h.Session()->DataPath;
+        // stored text: the company's name, and its folder as a screen shows it
+        const std::string heading = std::string(h.Session()->CompanyName) + "  " +
+                                    bwps::encoding::StoredShown(h.Session()->DataPath);
         const int number = ChooseCommand(menu, heading);
         if (number == kMenuHelp) {
             if (h.libs.ShowScreenHelp != nullptr)
@@ -100,6 +114,10 @@ int RunInteractive()
                 break;
             continue;
         }
+        if ((LookupByMenuNumber(number) != nullptr || NamedScreenOf("", number) != nullptr ||
+             number == kSystemOptionsMenuNumber) &&
+            CompanyHeldNow(h))
+            continue;
         if (const LookupCommand* l = LookupByMenuNumber(number)) {
             char buffer[kPickBufferSize];
             const int picked = RunLookup(h, *l, buffer);

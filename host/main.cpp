@@ -83,21 +83,23 @@ int PrintHelp()
     usage += Continued(host::CardUsage());
     usage += Continued(host::VerificationUsage());
     usage += kHelpUsage;
-    std::printf("%s\n%s\n%s", usage.c_str(), kNotes, host::kSecretNotes);
+    host::SayF(stdout, "%s\n%s\n%s", usage.c_str(), kNotes, host::kSecretNotes);
     host::Host h;
     std::string error;
     h.programFolder = host::ProgramFolder();
     if (!host::LoadLibraries(h.programFolder, h.libs, error)) {
-        std::printf("\n(The commands are listed when the libraries load: %s.)\n", error.c_str());
+        host::SayF(stdout, "\n(The commands are listed when the libraries load: %s.)\n",
+                   error.c_str());
         return kExitDone;
     }
-    std::printf("\nCommands (\"-\": not available in this build; it answers so and exits 28):\n");
+    host::SayF(stdout,
+               "\nCommands (\"-\": not available in this build; it answers so and exits 28):\n");
     int number = 0;
     const char* constant = nullptr;
     const char* title = nullptr;
     for (int i = 0; h.libs.CommandInfo(i, &number, &constant, &title); ++i)
-        std::printf("  %c %3d %-24s %s\n", h.libs.CommandInBuild(number) == 1 ? ' ' : '-', number,
-                    constant, title);
+        host::SayF(stdout, "  %c %3d %-24s %s\n", h.libs.CommandInBuild(number) == 1 ? ' ' : '-',
+                   number, constant, title);
     return kExitDone;
 }
 
@@ -123,7 +125,7 @@ int main(int argc, char** argv)
         if (first == "--help" || first == "-h")
             return PrintHelp();
         if (first == "--version") {
-            std::printf("bwpos %s\n", BWPS_VERSION);
+            host::SayF(stdout, "bwpos %s\n", BWPS_VERSION);
             return kExitDone;
         }
         if (first == "create-company")

@@ -35,22 +35,22 @@ const char* const kSecretNotes =
 
 int PrintUsage(const std::string& usage, const char* notes)
 {
-    std::fputs(usage.c_str(), stdout);
+    Say(stdout, usage.c_str());
     if (notes != nullptr)
-        std::printf("\n%s", notes);
+        SayF(stdout, "\n%s", notes);
     return kExitDone;
 }
 
 int Fail(const std::string& text, int status)
 {
-    std::fprintf(stderr, "bwpos: %s\n", text.c_str());
+    SayF(stderr, "bwpos: %s\n", text.c_str());
     return status;
 }
 
 int UsageError(const std::string& why, const char* subcommand)
 {
-    std::fprintf(stderr, "bwpos: %s (see bwpos %s%s--help)\n", why.c_str(), subcommand,
-                 *subcommand != '\0' ? " " : "");
+    SayF(stderr, "bwpos: %s (see bwpos %s%s--help)\n", why.c_str(), subcommand,
+         *subcommand != '\0' ? " " : "");
     return kExitUsage;
 }
 
@@ -246,6 +246,16 @@ std::string Host::OlderDefaultCompany()
 
 std::string Host::HeldDefaultCompany(std::string& file)
 {
+    // The hold the sign-in met and named in its box, whether or not it has
+    // ended since: that is why the station was not signed in.
+    using HeldFn = int (*)(char*, int, char*, int);
+    if (auto held = reinterpret_cast<HeldFn>(dlsym(libs.extensions, "BWPS1CompanyHeld"))) {
+        char folder[260] = {}, name[64] = {};
+        if (held(folder, sizeof folder, name, sizeof name) != 0) {
+            file = name;
+            return folder;
+        }
+    }
     char id[32], path[160], status = 0;
     int32_t date = 0;
     for (int more = libs.GetFirstAppCID(nullptr, id, sizeof id, path, sizeof path, &date, &status);

@@ -89,8 +89,10 @@ struct Host {
     // The folder of the list's default company when its data is of an
     // earlier release; empty otherwise.
     std::string OlderDefaultCompany();
-    // The default company's folder when a backup or restore at another
-    // station holds its files (`file` names one of them); else "".
+    // The company's folder when the sign-in met a backup or restore at
+    // another station holding it (its box was shown; `file` names the file
+    // held), else the default company's folder when such a hold holds its
+    // files now; else "".
     std::string HeldDefaultCompany(std::string& file);
 
     bool IsCompany(const std::string& folder);

@@ -77,16 +77,16 @@ int RunVerification(int argc, char** argv)
         return Fail(error);
     ClearTranscript();
     const int status = run(h.programFolder.c_str(), company.c_str());
-    std::fputs(Transcript().c_str(), stdout);
+    Say(stdout, Transcript().c_str());
     const std::string log = company + (ledger ? "/ONLINEGL.LOG" : "/ONLINECK.LOG");
     std::ifstream in(log, std::ios::binary);
     if (in) {
-        std::printf("Log %s:\n", Printable(log).c_str());
+        SayF(stdout, "Log %s:\n", Printable(log).c_str());
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            std::printf("  %s\n", line.c_str());
+            SayF(stdout, "  %s\n", line.c_str());
         }
     }
     if (status == kExitNotDone)

@@ -78,9 +78,11 @@ void RemoveNoteFile(FileNo file, const char (&noteName)[N], bool ask)
     if (note.empty() || note.find('/') != std::string::npos ||
         note.find('\\') != std::string::npos || note.find("..") != std::string::npos || note == ".")
         return;
+    char onDisk[FOLDER_BUFFER_SIZE * 2] = {};
+    if (GetNoteFilePath(note.c_str(), No(file), onDisk, sizeof onDisk) == 0)
+        return;
     std::error_code ec;
-    const std::filesystem::path path =
-        std::filesystem::path(GetDataFilePath(No(file))).parent_path() / note;
+    const std::filesystem::path path = onDisk;
     if (!std::filesystem::is_regular_file(path, ec))
         return;
     if (ask && Ask(msg::kDeleteNotes, MESSAGE_BUTTONS_YES_NO, 1) != 1)

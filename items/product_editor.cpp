@@ -224,7 +224,7 @@ std::span<const ScreenField> ProductEditor::Template() const
             Field(kReorderLevel, 5, 14, "%6lu").Prompt(str::kItemReorderLevel),
             Field(kNumber278, 5, 45, "%6lu").Prompt(str::kItemNumber2),
             Field(kText91, 5, 62, "%-10s").Prompt(str::kItemTextOrPicture),
-            Field(kPicture, 6, 62, "%-255s").Prompt(str::kItemTextOrPicture),
+            Field(kPicture, 6, 62, "%-255sP").Prompt(str::kItemTextOrPicture),
             Field(kStandardCost, 11, 24, "%11.4fu").Prompt(str::kItemStandardCost),
             Field(kAverageCost, 12, 24, "%11.4fu").Prompt(str::kItemAverageCost).DisplayOnly(),
             Field(kLastCost, 13, 24, "%11.4fu").Prompt(str::kItemLastCost).DisplayOnly(),
@@ -414,7 +414,7 @@ void ProductEditor::RecordToScreen()
     set(kText91, p.Text91, sizeof p.Text91);
     char path[PICTURE_FULL_PATH_SIZE] = {};
     pictures_->Table().GetFullPath(path, sizeof path);
-    FxFieldSet(Form(), kPicture, path);
+    FxFieldSet(Form(), kPicture, encoding::Utf8FromKept(path).c_str());
     FxFieldSet(Form(), kStandardCost, FxFormatAmount(p.Amounts[PRODUCT_STANDARD_COST], text, 4));
     FxFieldSet(Form(), kAverageCost, FxFormatAmount(p.Amounts[PRODUCT_AVERAGE_COST], text, 4));
     FxFieldSet(Form(), kLastCost, FxFormatAmount(p.Amounts[PRODUCT_LAST_COST], text, 4));

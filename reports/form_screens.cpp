@@ -36,6 +36,7 @@
 #include "bwps/users.h"
 #include "fx.h"
 #include "recman.h"
+#include "text_encoding.h"
 
 using bwps::FileNo;
 using bwps::No;
@@ -172,8 +173,8 @@ void RunCopyScreen(const std::string& current)
     // Paths as long as a folder may be: the preset is the base folder and
     // the format's name, which a field as wide as the window would cut.
     static constexpr std::array<ScreenField, 3> kCopyFields{{
-        bwps::Field(1, 1, 8, "%-255s"),
-        bwps::Field(2, 2, 8, "%-255s"),
+        bwps::Field(1, 1, 8, "%-255sP"),
+        bwps::Field(2, 2, 8, "%-255sP"),
         {},
     }};
     std::array<ScreenField, kCopyFields.size()> fields = kCopyFields;
@@ -191,7 +192,7 @@ void RunCopyScreen(const std::string& current)
         FxWindowAttachForm(&s.window, &s.form, 0);
         FxWindowText(&s.window, 1, 2, -1, "From:", 0);
         FxWindowText(&s.window, 2, 2, -1, "To:", 0);
-        const std::string preset = Folder(GetBasePath()) + current;
+        const std::string preset = Folder(GetBasePath()) + bwps::encoding::Utf8FromKept(current);
         FxFieldSet(&s.form, 1, preset.c_str());
         FxFieldSet(&s.form, 2, preset.c_str());
         FxFormRedraw(&s.fx, &s.form);

@@ -31,6 +31,7 @@
 #include "bwps/screens.h"
 #include "fx.h"
 #include "session/state_resets.h"
+#include "text_encoding.h"
 
 namespace bwps::notes {
 
@@ -1262,7 +1263,10 @@ public:
         FxAppBegin(&context_);
         static ScreenField empty[1] = {};
         FxFormLoad(&form_, empty, 0);
-        std::string title = kind_ == Kind::Format ? path_ : "Notes " + BaseName();
+        // the file's name is a name on disk (UTF-8); the window shows
+        // stored characters
+        std::string title =
+            bwps::encoding::StoredShown(kind_ == Kind::Format ? path_ : "Notes " + BaseName());
         if (title.size() > 60)
             title = "..." + title.substr(title.size() - 57);
         if (FxWindowCreate(&window_, row_, column_, row_ + height_ - 1, column_ + width_ - 1, 1, 2,
@@ -1654,9 +1658,10 @@ private:
              {std::string(place), std::string(mode), std::string(memory)})
             if (static_cast<int>(status.size() + piece.size()) <= cols_)
                 status += piece;
-        std::string name = BaseName();
-        if (static_cast<int>(path_.size() + status.size()) + 1 <= cols_)
-            name = path_;
+        std::string name = bwps::encoding::StoredShown(BaseName());
+        if (const std::string whole = bwps::encoding::StoredShown(path_);
+            static_cast<int>(whole.size() + status.size()) + 1 <= cols_)
+            name = whole;
         if (static_cast<int>(name.size() + status.size()) + 1 <= cols_)
             status = name + " " + status;
         status.resize(static_cast<size_t>(cols_), ' ');

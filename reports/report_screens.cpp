@@ -640,7 +640,7 @@ bool RunDestinationScreen(TextReportState& state)
         bwps::Field(2, 2, 22, "%-40sm").Exit(OnPrinter),
         bwps::Field(3, 3, 22, "%-4sm"),
         bwps::Field(4, 4, 22, "%3u"),
-        bwps::Field(5, 5, 22, "%-40s").Flags(FX_FIELD_PATH),
+        bwps::Field(5, 5, 22, "%-40sP"),
         bwps::Field(6, 6, 22, "%-6sm").Exit(OnOutput),
         bwps::Field(7, 7, 22, "%-30s").Exit(OnType),
         bwps::Field(8, 8, 22, "%-1s").Exit(OnQualifier),

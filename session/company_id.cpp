@@ -14,6 +14,7 @@
 #include "bwps/records.h"
 #include "bwps/session.h"
 #include "bwps/table.h"
+#include "disk_path.h"
 #include "recman.h"
 #include "session/data/catalogue_internal.h"
 
@@ -71,9 +72,44 @@ int CopyOldRecords(Table& older, Table& newer)
     }
 }
 
+// The record's folder in UTF-8 by the rule for names kept by earlier
+// builds; false when it was already, or would not fit its field.
+bool FolderInUtf8(CompanyIdRecord& record)
+{
+    const std::string kept(record.Folder, strnlen(record.Folder, sizeof record.Folder));
+    const bwps::Path folder = bwps::Path::FromKept(kept);
+    if (folder.str() == kept || folder.str().size() >= sizeof record.Folder)
+        return false;
+    std::memset(record.Folder, 0, sizeof record.Folder);
+    std::memcpy(record.Folder, folder.c_str(), folder.str().size());
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
+
+int MendCompanyListFolders(uint16_t handle)
+{
+    Table list = Table::Lent(FileNo::CompanyIds, handle);
+    int keyNumber = 0, second = 0;
+    list.Keys(keyNumber, second);
+    uint32_t position = 0;
+    const bool hadPosition = list.Remember(position).Ok();
+    list.SetKey(0);
+    int mended = 0;
+    unsigned char key[256];
+    CompanyIdRecord record{};
+    for (int status = list.Get(B_GET_FIRST, key, &record, sizeof record).status; status == 0;
+         status = list.Get(B_GET_NEXT, key, &record, sizeof record).status) {
+        if (FolderInUtf8(record) && list.Update(record).Ok())
+            ++mended;
+    }
+    list.SetKey(keyNumber, second);
+    if (hadPosition)
+        list.Recall(position);
+    return mended;
+}
 
 int MoveOlderCompanyIdFile(const char* from, const char* to)
 {
@@ -189,6 +225,7 @@ int OpenCompanyIdFile(uint16_t* handle, const char* baseFolder, int mode, int* c
             return s.status;
         }
     }
+    MendCompanyListFolders(list.Handle());
     *handle = list.Release();
     return 0;
 }
@@ -218,6 +255,7 @@ int ReadCompanyIdRecords(const char* baseFolder, void* records, int count, int* 
             op = B_STEP_NEXT;
             if (status != 0)
                 break;
+            FolderInUtf8(slots[used]);  // a list that could not be mended
             ++used;
         }
         if (status == B_END_OF_FILE)

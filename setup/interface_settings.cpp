@@ -37,6 +37,7 @@
 #include "recman.h"
 #include "setup/setup_screen.h"
 #include "setup/tender_list.h"
+#include "text_encoding.h"
 
 using bwps::FileNo;
 using bwps::KeyBuffer;
@@ -406,7 +407,8 @@ void ShowRecord(OptionsScreen* s, const TagLastNumbers* numbers, const int32_t* 
     FxFieldSet(form, F_TENDER, FieldText(r.TenderCode).c_str());
     if (IsBlank(FieldText(r.CardProgram).c_str()))
         std::memset(r.CardProgram, 0, sizeof r.CardProgram);
-    FxFieldSet(form, F_CARD_PROGRAM, FieldText(r.CardProgram).c_str());
+    FxFieldSet(form, F_CARD_PROGRAM,
+               bwps::encoding::Utf8FromKept(FieldText(r.CardProgram)).c_str());
     s->shownPath = Field(form, F_CARD_PROGRAM);
     char number[16];
     std::snprintf(number, sizeof number, "%d", r.Number39);
@@ -820,7 +822,7 @@ constexpr std::array<ScreenField, 46> kOptionsTemplate{{
     OptionField(F_TENDER, 14, 30, "%-10sC").Exit(OnTenderLeft).Flags(FX_FIELD_UPPER),
     OptionField(F_CARD, 15, 30, "%-3sm").Choices(kNoYes),
     OptionField(F_CARD_ADDRESS, 16, 30, "%-8sm").Choices("Optional,Always,Never"),
-    OptionField(F_CARD_PROGRAM, 17, 30, "%-35s"),
+    OptionField(F_CARD_PROGRAM, 17, 30, "%-35sP"),
     OptionField(F_WORD79, 1, 61, "%-3sm").Choices(kYesNo),
     OptionField(F_WORD23, 2, 61, "%-3sm").Choices(kNoYes),
     OptionField(F_LOOKUP_ORDER, 3, 61, "%-8sm").Choices("Item,Customer"),
@@ -907,7 +909,7 @@ void ShowLink(AccountingScreen* s)
     FxForm* form = &s->form;
     const TagSysInterface& r = s->record;
     FxChoiceSet(form, A_LINKED, r.Interfaced == 1 ? 2 : 1);
-    FxFieldSet(form, A_FOLDER, FieldText(r.AccountingFolder).c_str());
+    FxFieldSet(form, A_FOLDER, bwps::encoding::Utf8FromKept(FieldText(r.AccountingFolder)).c_str());
     for (int i = 0; i < 4; ++i)
         FxFieldSet(form, A_ACCOUNT_FIRST + i, FieldText(r.Accounts[i]).c_str());
 }
@@ -1059,7 +1061,7 @@ int OnAccountingSave(void* context)
 
 constexpr std::array<ScreenField, 7> kAccountingTemplate{{
     bwps::Field(A_LINKED, 2, 30, "%-3sm").Choices(kNoYes).Exit(OnLinkLeft),
-    bwps::Field(A_FOLDER, 4, 2, "%-143s").Exit(OnFolderLeft),
+    bwps::Field(A_FOLDER, 4, 2, "%-143sP").Exit(OnFolderLeft),
     bwps::Field(3, 6, 30, "%-10sC").Exit(OnAccountLeft).Flags(FX_FIELD_UPPER),
     bwps::Field(4, 7, 30, "%-10sC").Exit(OnAccountLeft).Flags(FX_FIELD_UPPER),
     bwps::Field(5, 8, 30, "%-10sC").Exit(OnAccountLeft).Flags(FX_FIELD_UPPER),

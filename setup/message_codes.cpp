@@ -19,6 +19,7 @@
 #include "bwps/string_names.h"
 #include "bwps/users.h"
 #include "setup/code_editor.h"
+#include "text_encoding.h"
 
 using namespace bwps;
 using namespace bwps::editors;
@@ -115,8 +116,10 @@ int OnNoteAccept(void* context)
     char text[64] = {};
     std::snprintf(text, sizeof text, "%s", FxFieldGet(&s.form, 1));
     FxTrimText(5, text);
-    const std::string name = Trim(text);
-    if (name.empty() || name.find_first_of(" .") != std::string::npos) {
+    // the field gives the name on disk; the record keeps it as stored text
+    std::string name;
+    if (!bwps::encoding::StoredFromUtf8(Trim(text), name) || name.empty() ||
+        name.find_first_of(" ./\\") != std::string::npos) {
         ShowMessage(bwps::msg::kBadNoteName, MESSAGE_DEFAULT_CONTEXT);
         return FX_STAY;
     }
@@ -127,7 +130,7 @@ int OnNoteAccept(void* context)
 int OnNoteStart(void* context)
 {
     NoteScreen& s = Note(context);
-    FxFieldSet(&s.form, 1, s.shown.c_str());
+    FxFieldSet(&s.form, 1, bwps::encoding::Utf8FromStored(s.shown).c_str());
     return FX_GO_ON;
 }
 
@@ -149,7 +152,7 @@ int OnNoteLookup(void* context)
     const std::size_t dot = picked.find_last_of('.');
     if (dot != std::string::npos)
         picked = picked.substr(0, dot);
-    FxFieldSet(&s.form, 1, picked.c_str());
+    FxFieldSet(&s.form, 1, bwps::encoding::Utf8FromKept(picked).c_str());
     return FX_LOOKUP_SET;
 }
 
@@ -176,7 +179,7 @@ BWPS_EXPORT int RSEditNoteName(char* buffer, const char* defaultName, int record
     if (buffer == nullptr)
         return 0;
     static constexpr std::array<ScreenField, 2> kNoteFields{{
-        bwps::Field(1, 2, 16, "%-8s").Exit(OnNoteAccept),
+        bwps::Field(1, 2, 16, "%-8sP").Exit(OnNoteAccept),
         {},
     }};
     std::array<ScreenField, kNoteFields.size()> fields = kNoteFields;

@@ -33,6 +33,7 @@
 #include "fx.h"
 #include "recman.h"
 #include "setup/setup_screen.h"
+#include "text_encoding.h"
 
 using bwps::FileNo;
 using bwps::KeyBuffer;
@@ -174,7 +175,8 @@ int LoadCompany(void* context)
         FxFieldSet(&s->form, t.field, std::string(area, strnlen(area, t.size)).c_str());
     }
     FxChoiceSet(&s->form, C_PICTURE_SHOWN, s->record.PictureShown == 'Y' ? 1 : 2);
-    FxFieldSet(&s->form, C_PICTURE, FieldText(s->record.Picture).c_str());
+    FxFieldSet(&s->form, C_PICTURE,
+               bwps::encoding::Utf8FromKept(FieldText(s->record.Picture)).c_str());
     FxFormRedraw(&s->fx, &s->form);
     return FX_GO_ON;
 }
@@ -250,7 +252,7 @@ constexpr std::array<ScreenField, 14> kCompanyTemplate{{
         .Prompt(bwps::str::kCompanyShowsPicture),
     // The framework's fields hold 255 characters; the stored name and
     // extension never need more.
-    bwps::Field(C_PICTURE, 9, 46, "%-255s").Prompt(bwps::str::kCompanyPictureFile),
+    bwps::Field(C_PICTURE, 9, 46, "%-255sP").Prompt(bwps::str::kCompanyPictureFile),
     {},
 }};
 

@@ -524,6 +524,22 @@ BWPS1_API int CheckCommandAccess(void)
     return CheckSessionCommandAccess() ? 0 : 1;
 }
 
+BWPS1_API int BWPS1OpenCompanyHeld(void)
+{
+    ForgetMetHold();
+    const char* data = DataPath();
+    if (data == nullptr || data[0] == '\0')
+        return 0;
+    CompanyListRecord record{};
+    if (const CompanyIdRecord* open = CompanyRecord())
+        std::memcpy(record.CompanyId, open->CompanyId, sizeof record.CompanyId);
+    if (record.CompanyId[0] == '\0' && Session() != nullptr)
+        bwps::text::Put(record.CompanyId, sizeof record.CompanyId,
+                        Trim(bwps::text::FieldText(Session()->CompanyName)));
+    bwps::text::Put(record.Folder, sizeof record.Folder, data);
+    return HeldByBackupOrRestore(record) ? 1 : 0;
+}
+
 BWPS1_API int BWPSRunCommand(void)
 {
     LedgerObjects objects;  // the check-register and ledger objects of this call
@@ -532,6 +548,20 @@ BWPS1_API int BWPSRunCommand(void)
     const int command = CommandNumber();
     g_refusal.clear();
     g_refusalShown = false;
+    g_outcome.clear();
+    ForgetMetHold();
+    if (command != CmdLogin && command != CmdCompanyHeading && command != CmdConfirmExit &&
+        command != -102 && BWPS1OpenCompanyHeld() != 0) {
+        // One box named the company and what holds it; the station goes
+        // back to its menu rather than wait on each file in turn.
+        ExitCode() = ExitCompanyInUse;
+        char folder[260] = {}, file[64] = {};
+        BWPS1CompanyHeld(folder, sizeof folder, file, sizeof file);
+        g_outcome = std::string("the company in ") + folder +
+                    " is in use at another station: " + file +
+                    " is held there (a backup or restore is running); try again when it is done";
+        return 0;
+    }
     if (command != CmdLogin && command != CmdCompanyHeading && command != CmdConfirmExit &&
         command != -102) {
         ReloadPasswords();

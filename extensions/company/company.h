@@ -67,6 +67,7 @@ enum : int {
     ExitDone = 0,
     ExitCancelled = 27,
     ExitNotInThisBuild = 28,
+    ExitCompanyInUse = 29,
     ExitNotDone = 33,
     ExitRunRestore = 112
 };
@@ -97,6 +98,17 @@ BWPS1_API int BWPSCreateCompany(const char* name, const char* folder, int x, int
 BWPS1_API int BWPSFileOpenSelect(const char* name, const char* folder, int unused,
                                  int conversionArg, int x, int y, int z,
                                  int statusQuiet);  // 103
+// 1 when the last company this station tried to open or to work in was
+// held by a backup or restore at another station (its "Company in use"
+// box was shown), with its folder (UTF-8) and the file held; else 0. The
+// answer stays after the hold has ended: what the station met was the
+// hold.
+BWPS1_API int BWPS1CompanyHeld(char* folder, int folderSize, char* file, int fileSize);
+// 1, after the one "Company in use" box, when a backup or restore at
+// another station holds the open company: nothing of it is opened then;
+// else 0. Every command but the sign-in, the heading and the exit asks
+// this first; a host asks it before a screen of its own.
+BWPS1_API int BWPS1OpenCompanyHeld(void);
 
 // The private copy of the data-file check table, or null.
 BWPS1_API void* BWPS1CheckTableCopy(void);

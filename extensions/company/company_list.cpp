@@ -11,6 +11,7 @@ using bwps1::B_OPEN_REPORT;
 #include <string>
 #include "bwps/files.h"
 #include "bwps/table.h"
+#include "bwps/versions.h"
 
 using bwps::FileNo;
 using bwps::No;
@@ -169,6 +170,9 @@ BWPS1_API int OpenCompanyList(uint16_t* handle, const char* folder, int16_t mode
         if (!s.Ok())
             return s.status;
     }
+    // a folder an earlier build listed in the stored character set is
+    // listed in UTF-8 from now on
+    MendCompanyListFolders(list.Handle());
     // The caller owns the handle from here.
     *handle = list.Release();
     return 0;

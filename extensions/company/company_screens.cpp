@@ -239,7 +239,7 @@ bool RunCompanyListDialog(bwps::Table& list, int pendingAction, CompanyListRecor
     }
     // the folder tells two companies of one name apart: as much of it as
     // the window has room for
-    std::snprintf(columns[3].Picture, sizeof columns[3].Picture, "%s", "%-36.36s");
+    std::snprintf(columns[3].Picture, sizeof columns[3].Picture, "%s", "%-36.36sP");
 
     ListContext c{};
     c.handle = list.Handle();
@@ -619,11 +619,11 @@ int OnCreateCompany(void* context)
 // The "RSFileCreate" form (the table ends with a zero field).
 constexpr std::array<ScreenField, 7> kCreateFields{{
     bwps::Field(kName, 2, 24, "%-18s"),
-    bwps::Field(kFolder, 3, 24, "%-143s").Exit(OnFolderLeft),
+    bwps::Field(kFolder, 3, 24, "%-143sP").Exit(OnFolderLeft),
     bwps::Field(kRequired, 5, 24, "%-15s").DisplayOnly(),
     bwps::Field(kFree, 6, 24, "%-15s").DisplayOnly(),
     bwps::Field(kInterfaced, 9, 34, "%-10sm").Choices("\001No,Yes").Exit(OnInterfacedChoice),
-    bwps::Field(kAccFolder, 10, 34, "%-143s").DisplayOnly(),
+    bwps::Field(kAccFolder, 10, 34, "%-143sP").DisplayOnly(),
     {},
 }};
 

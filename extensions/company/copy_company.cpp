@@ -34,6 +34,7 @@
 #include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "bwps/versions.h"
+#include "disk_path.h"
 #include "fx.h"
 
 #include <fcntl.h>
@@ -574,6 +575,56 @@ bool CopySetupData(const std::string& source, const std::string& target, CopySho
     return CopyTemplateFiles(source, target);
 }
 
+// The exchange files of a card request in flight (AUTHnnnn.IN, .OUT, .TMP)
+// and the locks of the authorizer and of the stations (AUTHORIZER.LCK,
+// AUTHnnnn.LCK): never part of a company's set-up.
+bool CardExchangeFile(const std::string& name)
+{
+    std::string upper = name;
+    for (char& ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const size_t dot = upper.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : upper.substr(dot);
+    return upper.rfind("AUTH", 0) == 0 && (extension == ".IN" || extension == ".OUT" ||
+                                           extension == ".TMP" || extension == ".LCK");
+}
+
+// The card set-up of the company (its authorizer folder: the parameter file
+// and whatever else the store keeps there), copied beside the data; the
+// exchange files of a request in flight are left out, and so are links.
+bool CopyAuthorizerSetup(const std::string& source, const std::string& target)
+{
+    const fs::path from = fs::path(source) / "authorizer";
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(from, ec)))
+        return true;
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        const fs::path to = fs::path(target) / "authorizer" / it->path().lexically_relative(from);
+        if (fs::is_symlink(status)) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (fs::is_directory(status)) {
+            fs::create_directories(to, ec);
+            continue;
+        }
+        if (!fs::is_regular_file(status) || CardExchangeFile(it->path().filename().string()))
+            continue;
+        fs::create_directories(to.parent_path(), ec);
+        if (FxFileCopy(to.c_str(), it->path().c_str()) != 0) {
+            ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
+            return false;
+        }
+    }
+    if (ec) {
+        ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
+        return false;
+    }
+    fs::create_directories(fs::path(target) / "authorizer", ec);
+    return true;
+}
+
 bool CopyAllData(const std::string& source, const std::string& target, CopyShown& shown)
 {
     if (!StartCopyFolder(target))
@@ -593,14 +644,18 @@ bool CopyAllData(const std::string& source, const std::string& target, CopyShown
             return false;
         }
     }
-    // The records' notes go with the records.
+    // The records' notes go with the records, each under its name in UTF-8
+    // (an earlier build named the notes of an accented code in the stored
+    // character set).
     for (const std::string& name : NoteFiles(source)) {
-        if (FxFileCopy(JoinPath(target, name).c_str(), JoinPath(source, name).c_str()) != 0) {
+        const bwps::Path named = bwps::Path::FromKept(name);
+        if (FxFileCopy(JoinPath(target, named.str()).c_str(), JoinPath(source, name).c_str()) !=
+            0) {
             ShowNumberedMessage(bwps::msg::kUnitsNotCopied);
             return false;
         }
     }
-    return CopyTemplateFiles(source, target);
+    return CopyAuthorizerSetup(source, target) && CopyTemplateFiles(source, target);
 }
 
 // ---- the folder written aside ----
@@ -818,7 +873,7 @@ BWPS1_API int EditCopySystemId(void* record168, int* copyMode)
 {
     static constexpr std::array<ScreenField, 4> kFields{{
         bwps::Field(kNewName, 1, 27, "%-18s").Prompt(bwps::str::kCopyCompanyName),
-        bwps::Field(kNewFolder, 2, 27, "%-143s").Prompt(bwps::str::kCopyTargetFolder),
+        bwps::Field(kNewFolder, 2, 27, "%-143sP").Prompt(bwps::str::kCopyTargetFolder),
         bwps::Field(kCopyMode, 3, 27, "%-10sm")
             .Choices("\001Set-up,All data")
             .Prompt(bwps::str::kCopyWhat),
@@ -1027,7 +1082,7 @@ BWPS1_API int CopyCompany(void)
     }
     // the folder tells two companies of one name apart: as much of it as
     // the window has room for
-    std::snprintf(columns[3].Picture, sizeof columns[3].Picture, "%s", "%-36.36s");
+    std::snprintf(columns[3].Picture, sizeof columns[3].Picture, "%s", "%-36.36sP");
     CopyListContext c{};
     int created = 0;
     int status = OpenCompanyList(&c.handle, BasePath(), 0, &created);

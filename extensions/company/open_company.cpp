@@ -8,6 +8,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/table.h"
+#include "disk_path.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -43,29 +44,56 @@ static bool TakeFolder(const CompanyListRecord& record, bool checkReload)
     return true;
 }
 
+namespace {
+// The hold the station met last: the company's folder and the file held.
+struct MetHold {
+    std::string folder, file;
+};
+MetHold g_metHold;
+}  // namespace
+
 // A company whose data files a backup or restore at another station holds
 // would only wait on each file in turn and fail: one box names what holds
-// it instead, and the company is not opened. True when held.
-static bool HeldByBackupOrRestore(const CompanyListRecord& record)
+// it instead, and the company is not opened (nor a command run in it).
+// True when held.
+bool HeldByBackupOrRestore(const CompanyListRecord& record)
 {
-    const std::string folder = Trim(record.Folder);
+    const bwps::Path folder = bwps::Path::FromKept(
+        Trim(std::string(record.Folder, strnlen(record.Folder, sizeof record.Folder))));
     if (folder.empty())
         return false;
     for (int n = 1; n <= DATA_FILE_COUNT; ++n) {
         const char* name = GetDataFileName(n);
         if (GetDataFileKind(n) != FOLDER_DATA || name == nullptr || name[0] == '\0')
             continue;
-        if (RecmanFileHeld((folder + "/" + name).c_str()) != 1)
+        if (RecmanFileHeld((folder / bwps::Path::FromUtf8(name)).c_str()) != 1)
             continue;
+        g_metHold = {folder.str(), name};
+        // the box shows stored characters: the name is stored text, the
+        // folder a name on disk
         const std::string company = Trim(record.CompanyId);
         const std::string text =
             "The company " + (company.empty() ? std::string() : "\"" + company + "\" ") + "in " +
-            folder + " is held by a backup or restore running at another station (" + name +
+            folder.Shown() + " is held by a backup or restore running at another station (" + name +
             "). Try again when it is done.";
         FxMessageBox(FxActiveOwner(), text.c_str(), "Company in use", FX_MB_ICONEXCLAMATION, 0);
         return true;
     }
     return false;
+}
+
+void ForgetMetHold()
+{
+    g_metHold = MetHold{};
+}
+
+BWPS1_API int BWPS1CompanyHeld(char* folder, int folderSize, char* file, int fileSize)
+{
+    if (folder != nullptr && folderSize > 0)
+        std::snprintf(folder, static_cast<size_t>(folderSize), "%s", g_metHold.folder.c_str());
+    if (file != nullptr && fileSize > 0)
+        std::snprintf(file, static_cast<size_t>(fileSize), "%s", g_metHold.file.c_str());
+    return g_metHold.folder.empty() ? 0 : 1;
 }
 
 bool SelectCompanyFolder(const CompanyListRecord& record, int a, int b)

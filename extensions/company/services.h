@@ -60,6 +60,13 @@ bool IsInterfaced();
 // into the general file of the folder.
 bool WriteDataVersionStamp(bwps::Table* general, const char* folder, int* status);
 
+// True, after the one "Company in use" box naming the company and the file
+// held, when a backup or restore at another station holds the company of
+// the record (its folder in UTF-8); BWPS1CompanyHeld then tells it.
+bool HeldByBackupOrRestore(const CompanyIdRecord& record);
+// Forgets the hold met last (each command starts without one).
+void ForgetMetHold();
+
 // Reports and messages.
 void ReportError(int status, int operation, int file, const char* path);
 // The same for a status; nothing for success.

@@ -38,6 +38,7 @@
 #include "bwps/table.h"
 #include "bwps/users.h"
 #include "bwps/versions.h"
+#include "disk_path.h"
 #include "fx.h"
 #include "recman_copy.h"
 
@@ -76,6 +77,19 @@ struct WritableOutcome {
     int changed = 0;   // those of them made writable
 };
 WritableOutcome MakeFilesWritable(const std::string& folder);
+
+// Every text of this module is UTF-8, the folders' and the files' names
+// among them; the screen, its boxes and its status line show stored
+// characters, and get a text through this.
+std::string Shown(const std::string& utf8)
+{
+    return bwps::encoding::StoredShown(utf8);
+}
+
+int ShowBox(const std::string& utf8, const char* caption, int flags)
+{
+    return FxMessageBox(FxActiveOwner(), Shown(utf8).c_str(), caption, flags, 0);
+}
 
 int AskNumbered(int number, int defaultButton, int colourSet)
 {
@@ -350,7 +364,7 @@ std::string FieldFolder(BackupScreen& s, int field)
     return folder;
 }
 
-std::string LineNamingFolder(const std::string& before, std::string folder,
+std::string LineNamingFolder(const std::string& before, const std::string& folder,
                              const std::string& after);
 
 // A question answered No: the status line says that nothing was copied,
@@ -407,8 +421,7 @@ int RunBackupRestore(void* context)
                       "Replace the data in %.260s\nwith the backup in %.260s?\nThe data now in "
                       "that folder is lost.",
                       target.c_str(), source.c_str());
-        if (FxMessageBox(FxActiveOwner(), text, "Restore", FX_MB_YESNO | FX_MB_ICONQUESTION, 0) !=
-            FX_ID_YES)
+        if (ShowBox(text, "Restore", FX_MB_YESNO | FX_MB_ICONQUESTION) != FX_ID_YES)
             return NothingRun(backup, target);
     }
 
@@ -423,7 +436,7 @@ int RunBackupRestore(void* context)
             std::snprintf(text, sizeof text,
                           "%s is open at another station. Close the company there, then try again.",
                           hold.busy().c_str());
-            FxMessageBox(FxActiveOwner(), text, FxGetAppCaption(0), FX_MB_ICONERROR, 0);
+            ShowBox(text, FxGetAppCaption(0), FX_MB_ICONERROR);
             SwitchKeys(s, 1);
             gRunRefused = true;
             gRefusal = text;
@@ -471,16 +484,19 @@ int RunBackupRestore(void* context)
     return FX_LEAVE;
 }
 
-// A line for the status line that names a folder: when it would be longer
-// than the status line, the folder's start gives way to "...".
-std::string LineNamingFolder(const std::string& before, std::string folder,
+// A line for the status line that names a folder, as the status line
+// shows it: when it would be longer than the status line, the folder's
+// start gives way to "...".
+std::string LineNamingFolder(const std::string& before, const std::string& folder,
                              const std::string& after)
 {
-    const size_t used = before.size() + after.size();
+    const std::string start = Shown(before), end = Shown(after);
+    std::string shown = Shown(folder);
+    const size_t used = start.size() + end.size();
     const size_t room = used < kStatusWidth ? kStatusWidth - used : 0;
-    if (folder.size() > room)
-        folder = room > 3 ? "..." + folder.substr(folder.size() - (room - 3)) : std::string();
-    return before + folder + after;
+    if (shown.size() > room)
+        shown = room > 3 ? "..." + shown.substr(shown.size() - (room - 3)) : std::string();
+    return start + shown + end;
 }
 
 std::string Files(int count)
@@ -574,10 +590,13 @@ BWPS1_API int ReadBackupSettings(BackupSettings* settings)
     const Status s = ReadStation(file, key, record, 0);
     int result = 0;
     if (s.Ok()) {
+        // kept in UTF-8; an earlier build kept them in the stored set
         const std::string target =
-            bwps::text::FieldText(record.drivePath1, sizeof record.drivePath1);
+            bwps::Path::FromKept(bwps::text::FieldText(record.drivePath1, sizeof record.drivePath1))
+                .str();
         const std::string source =
-            bwps::text::FieldText(record.drivePath2, sizeof record.drivePath2);
+            bwps::Path::FromKept(bwps::text::FieldText(record.drivePath2, sizeof record.drivePath2))
+                .str();
         if (!FxIsEmpty(target.c_str()))
             bwps::text::Put(out.target, sizeof out.target, target);
         if (!FxIsEmpty(source.c_str()))
@@ -736,7 +755,7 @@ struct ServerStep {
                                std::to_string(total);
             if (records > 0)
                 line += ", " + std::to_string(done) + " of " + std::to_string(records) + " records";
-            FxFormText(&gScreen->form, kLine, 2, 0, name.c_str(), 0);
+            FxFormText(&gScreen->form, kLine, 2, 0, Shown(name).c_str(), 0);
             FxFormText(&gScreen->form, kLine + 1, 2, 0, line.c_str(), 0);
             FxPump();
         }
@@ -762,7 +781,7 @@ int CopyServerFile(ServerStep& step, const std::string& from, const std::string&
 void ShowServerError(const std::string& text)
 {
     gRefusal = text;
-    FxMessageBox(FxActiveOwner(), text.c_str(), FxGetAppCaption(0), FX_MB_ICONERROR, 0);
+    ShowBox(text, FxGetAppCaption(0), FX_MB_ICONERROR);
 }
 
 // The folder's own files (not its connection file nor its data files),
@@ -1022,8 +1041,8 @@ std::string FolderKey(const std::string& folder)
     return s;
 }
 
-// The name the company list gives the folder; the open company's when the
-// list does not hold it and it is the session's folder; else "".
+// The name the company list gives the folder (UTF-8); the open company's
+// when the list does not hold it and it is the session's folder; else "".
 std::string CompanyNameOf(const std::string& folder)
 {
     const std::string wanted = FolderKey(folder);
@@ -1035,13 +1054,15 @@ std::string CompanyNameOf(const std::string& folder)
         ReadCompanyIdRecords(base, records.data(), count, &read);
         for (int i = 0; i < read && i < count; ++i) {
             const CompanyIdRecord& r = records[static_cast<size_t>(i)];
-            if (FolderKey(bwps::text::FieldText(r.Folder)) == wanted)
-                return bwps::text::Trim(bwps::text::FieldText(r.CompanyId));
+            if (FolderKey(bwps::Path::FromKept(bwps::text::FieldText(r.Folder)).str()) == wanted)
+                return bwps::encoding::Utf8FromStored(
+                    bwps::text::Trim(bwps::text::FieldText(r.CompanyId)));
         }
     }
     const SessionBlock* session = GetSessionPaths();
     if (session != nullptr && FolderKey(session->DataPath) == wanted)
-        return bwps::text::Trim(bwps::text::FieldText(session->CompanyName));
+        return bwps::encoding::Utf8FromStored(
+            bwps::text::Trim(bwps::text::FieldText(session->CompanyName)));
     return "";
 }
 
@@ -1049,6 +1070,13 @@ std::string CompanyNameOf(const std::string& folder)
 std::string CompanyText(const std::string& name, const std::string& folder)
 {
     return name.empty() ? "the company in " + folder : "\"" + name + "\" (" + folder + ")";
+}
+
+// A company is the run's own when an archive names both its name and its
+// folder: another company made later in the same folder is not.
+bool RunsOwnCompany(const std::string& name, const std::string& folder)
+{
+    return !folder.empty() && FolderKey(folder) == gRunCompany.folder && name == gRunCompany.name;
 }
 
 // A restore meets the company its archive holds: the run's own goes on;
@@ -1060,8 +1088,9 @@ int WeighArchiveCompany(const BackupCompanyData& archive)
     const std::string name(archive.name, strnlen(archive.name, sizeof archive.name));
     const std::string folder(archive.folder, strnlen(archive.folder, sizeof archive.folder));
     const std::string ours = CompanyText(gRunCompany.name, gRunCompany.folder);
-    if (!folder.empty() && FolderKey(folder) == gRunCompany.folder) {
-        FxShowStatusText(("Restoring the backup of " + CompanyText(name, folder) + ".").c_str());
+    if (RunsOwnCompany(name, folder)) {
+        FxShowStatusText(
+            Shown("Restoring the backup of " + CompanyText(name, folder) + ".").c_str());
         return BACKUP_ANSWER_GO_ON;
     }
     const bool named = !folder.empty() || !name.empty();
@@ -1069,10 +1098,11 @@ int WeighArchiveCompany(const BackupCompanyData& archive)
     const SessionBlock* session = GetSessionPaths();
     if (!FxUsingTerminal()) {
         if (session != nullptr && (session->OptionFlags & BWPS_OPTION_RESTORE_OTHER_COMPANY) != 0) {
-            FxTranscriptNote(((named ? "restoring the backup of " + theirs
-                                     : std::string("restoring a backup that names no company")) +
-                              " over " + ours + " (--restore-other-company)")
-                                 .c_str());
+            FxTranscriptNote(
+                Shown((named ? "restoring the backup of " + theirs
+                             : std::string("restoring a backup that names no company")) +
+                      " over " + ours + " (--restore-other-company)")
+                    .c_str());
             return BACKUP_ANSWER_GO_ON;
         }
     } else {
@@ -1082,8 +1112,7 @@ int WeighArchiveCompany(const BackupCompanyData& archive)
             "\nRestore it over " + ours + "?\nThe data of " +
             (gRunCompany.name.empty() ? "that folder" : "\"" + gRunCompany.name + "\"") +
             " is replaced.";
-        if (FxMessageBox(FxActiveOwner(), question.c_str(), "Restore",
-                         FX_MB_YESNO | FX_MB_ICONQUESTION, 0) == FX_ID_YES)
+        if (ShowBox(question, "Restore", FX_MB_YESNO | FX_MB_ICONQUESTION) == FX_ID_YES)
             return BACKUP_ANSWER_GO_ON;
     }
     gRefusal =
@@ -1095,10 +1124,10 @@ int WeighArchiveCompany(const BackupCompanyData& archive)
     gRunRefused = true;
     const std::string target =
         gRunCompany.name.empty() ? gRunCompany.folder : "\"" + gRunCompany.name + "\"";
-    std::string line =
+    std::string line = Shown(
         "Nothing was restored: the backup " +
         (named ? "holds " + (name.empty() ? folder : "\"" + name + "\"") + ", not " + target + "."
-               : "names no company; " + target + " keeps its data.");
+               : "names no company; " + target + " keeps its data."));
     if (line.size() > kStatusWidth)
         line = line.substr(0, kStatusWidth - 3) + "...";
     FxShowStatusText(line.c_str());
@@ -1182,16 +1211,17 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
             if (bytes == nullptr)
                 return BACKUP_ANSWER_GO_ON;
             const int messageKind = word(8);
-            const char* text = reinterpret_cast<const char*>(bytes + 272);
+            const std::string text(reinterpret_cast<const char*>(bytes + 272),
+                                   strnlen(reinterpret_cast<const char*>(bytes + 272), 256));
             const char* caption = FxGetAppCaption(0);
             if (messageKind == BACKUP_MESSAGE_ASK)
-                return FxMessageBox(FxActiveOwner(), text, caption,
-                                    FX_MB_OKCANCEL | FX_MB_ICONEXCLAMATION, 0) == FX_ID_CANCEL
+                return ShowBox(text, caption, FX_MB_OKCANCEL | FX_MB_ICONEXCLAMATION) ==
+                               FX_ID_CANCEL
                            ? BACKUP_ANSWER_STOP
                            : BACKUP_ANSWER_GO_ON;
             if (messageKind == BACKUP_MESSAGE_ERROR)
                 gRefusal = text;
-            FxMessageBox(FxActiveOwner(), text, caption, FX_MB_ICONERROR, 0);
+            ShowBox(text, caption, FX_MB_ICONERROR);
             return messageKind == BACKUP_MESSAGE_ERROR ? BACKUP_ANSWER_STOP : BACKUP_ANSWER_GO_ON;
         }
         case BACKUP_EVENT_PROGRESS: {
@@ -1215,7 +1245,7 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
                 else
                     std::snprintf(number, sizeof number, "File %d", value);
                 if (gScreen != nullptr) {
-                    FxFormText(&gScreen->form, kLine, 2, 0, text, 0);
+                    FxFormText(&gScreen->form, kLine, 2, 0, Shown(text).c_str(), 0);
                     FxFormText(&gScreen->form, kLine + 1, 2, 0, number, 0);
                     FxPump();
                 }
@@ -1235,7 +1265,7 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
                 if (!checking || word(8) > 0)
                     line += ", " + std::to_string(word(8)) + "% of it";
                 if (gScreen != nullptr) {
-                    FxFormText(&gScreen->form, kLine, 2, 0, text, 0);
+                    FxFormText(&gScreen->form, kLine, 2, 0, Shown(text).c_str(), 0);
                     FxFormText(&gScreen->form, kLine + 1, 2, 0, line.c_str(), 0);
                     FxPump();
                 }
@@ -1248,8 +1278,9 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
             if (data == nullptr || kind != BACKUP_DATA_POINT_OF_SALE)
                 return BACKUP_ANSWER_GO_ON;
             auto& company = *static_cast<BackupCompanyData*>(data);
-            if (parameter != BACKUP_COMPANY_OF_SOURCE)
+            if (parameter == BACKUP_COMPANY_OF_ARCHIVE)
                 return WeighArchiveCompany(company);
+            // the company a backup holds, or the one a restore is for
             bwps::text::Put(company.name, sizeof company.name, gRunCompany.name);
             bwps::text::Put(company.folder, sizeof company.folder, gRunCompany.folder);
             return BACKUP_ANSWER_GO_ON;
@@ -1265,8 +1296,8 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
                 text, sizeof text,
                 "The folder %.260s cannot be reached. Check it, then choose OK to try again.",
                 bytes != nullptr ? reinterpret_cast<const char*>(bytes) : "");
-            return FxMessageBox(FxActiveOwner(), text, FxGetAppCaption(0),
-                                FX_MB_OKCANCEL | FX_MB_ICONEXCLAMATION, 0) == FX_ID_CANCEL
+            return ShowBox(text, FxGetAppCaption(0), FX_MB_OKCANCEL | FX_MB_ICONEXCLAMATION) ==
+                           FX_ID_CANCEL
                        ? BACKUP_ANSWER_STOP
                        : BACKUP_ANSWER_GO_ON;
         }
@@ -1339,8 +1370,8 @@ BWPS1_API int EditBackupDefaults(void)
 {
     DefaultsScreen d{};
     std::array<ScreenField, 3> fields{{
-        bwps::Field(1, 1, 22, "%-143s").Prompt(bwps::str::kBackupDefaultFolder),
-        bwps::Field(2, 2, 22, "%-143s").Prompt(bwps::str::kRestoreDefaultFolder),
+        bwps::Field(1, 1, 22, "%-143sP").Prompt(bwps::str::kBackupDefaultFolder),
+        bwps::Field(2, 2, 22, "%-143sP").Prompt(bwps::str::kRestoreDefaultFolder),
         {},
     }};
     FxAppBegin(&d.fx);
@@ -1384,8 +1415,8 @@ extern "C" int BackupRestore(int first, int second)
             .Choices("\002Accounting,Point Of Sale")
             .Prompt(bwps::str::kBackupDataKind)
             .Exit(CheckBackupDataField),
-        bwps::Field(kSource, 3, 16, "%-143s").Prompt(bwps::str::kBackupSourceFolder),
-        bwps::Field(kTarget, 4, 16, "%-143s").Prompt(bwps::str::kBackupTargetFolder),
+        bwps::Field(kSource, 3, 16, "%-143sP").Prompt(bwps::str::kBackupSourceFolder),
+        bwps::Field(kTarget, 4, 16, "%-143sP").Prompt(bwps::str::kBackupTargetFolder),
         bwps::Field(kLine, 5, 16, "%-143s").DisplayOnly(),
         bwps::Field(kHidden, 0, 0, "%-15s"),
         {},

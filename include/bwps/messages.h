@@ -100,6 +100,13 @@ BWPS_EXPORT int RecordManagerErrorsReported(int* lastStatus, char* lastPath, int
 /* Record note files. */
 BWPS_EXPORT const char* GetNoteFileExtension(int fileNumber);
 BWPS_EXPORT char* GetNoteFileName(char* name, const char* code, int fileNumber);
+/* The path of a record's note file: the folder of the record's file and
+ * the note's name as the record keeps it (stored text, "ÉCO1.CST"),
+ * converted once to the name on disk (UTF-8). A note file an earlier build
+ * named in the stored character set is renamed to that name the first
+ * time it is looked for. 1, or 0 (path "") for a name that is no plain
+ * file name (empty, a folder, "..") or a path longer than `size`. */
+BWPS_EXPORT int GetNoteFilePath(const char* name, int fileNumber, char* path, int size);
 BWPS_EXPORT int ConfirmDeleteNoteFile(const char* name, int fileNumber);
 BWPS_EXPORT int DeleteNoteFile(const char* name, int fileNumber);
 BWPS_EXPORT int DeleteDataFolderFile(const char* name);

@@ -73,11 +73,19 @@ BWPS_EXPORT int RenameRelease1Files(const char* folder);
  * parent folder, creating a missing one (*created := 1) or converting the
  * 60-byte layout. The open status. */
 BWPS_EXPORT int OpenCompanyIdFile(uint16_t* handle, const char* baseFolder, int mode, int* created);
+/* A company's folder in the list is a name on disk: UTF-8. Rewrites, once,
+ * each folder an earlier build listed in the stored character set (a
+ * company copied then) in UTF-8, the list open through the handle; valid
+ * UTF-8 is left as it is. A list that cannot be written is left as it is
+ * (ReadCompanyIdRecords and the screens read it by the same rule). The
+ * number of folders rewritten. */
+BWPS_EXPORT int MendCompanyListFolders(uint16_t handle);
 /* Converts the 60-byte layout to 168-byte records; the old file is kept
  * untouched when the conversion fails. The status. */
 BWPS_EXPORT int ConvertCompanyIdFile(const char* baseFolder);
 /* Without an array (or count 0): *countOut := the number of records; else
- * up to count records in physical order. The status. */
+ * up to count records in physical order, each folder in UTF-8. The
+ * status. */
 BWPS_EXPORT int ReadCompanyIdRecords(const char* baseFolder, void* records, int count,
                                      int* countOut);
 /* ---- data-files version stamp ---- */

@@ -647,12 +647,10 @@ BWPS_EXPORT int ReportRunLayoutDialog(TagRepInfo* report)
     static constexpr std::array<ScreenField, 8> kFields{{
         bwps::Field(1, 1, 18, "%-8sm").Exit(OnDestination).Prompt(bwps::str::kReportDestination),
         bwps::Field(2, 2, 18, "%-30sm").Prompt(bwps::str::kReportPrinter),
-        bwps::Field(3, 3, 18, "%-56.255s").Flags(FX_FIELD_PATH).Prompt(bwps::str::kReportFile),
+        bwps::Field(3, 3, 18, "%-56.255sP").Prompt(bwps::str::kReportFile),
         bwps::Field(4, 4, 18, "%-16sm").Prompt(bwps::str::kReportFileKind),
         bwps::Field(5, 5, 18, "%-13sm").Prompt(bwps::str::kReportExportKind),
-        bwps::Field(6, 6, 18, "%-56.255s")
-            .Flags(FX_FIELD_PATH)
-            .Prompt(bwps::str::kReportExportFile),
+        bwps::Field(6, 6, 18, "%-56.255sP").Prompt(bwps::str::kReportExportFile),
         bwps::Field(7, 7, 18, "%2u").Prompt(bwps::str::kReportCopies),
         {},
     }};
@@ -724,7 +722,7 @@ BWPS_EXPORT int EditDefaultPrinter(const char* baseFolder, char* printerName, co
         return 0;
     static constexpr std::array<ScreenField, 6> kFields{{
         bwps::Field(1, 1, 20, "%-40s").Prompt(bwps::str::kPrinterName).Exit(OnPrinterNameLeft),
-        bwps::Field(2, 2, 20, "%-54s").Prompt(bwps::str::kPrinterPdfFolder),
+        bwps::Field(2, 2, 20, "%-54sP").Prompt(bwps::str::kPrinterPdfFolder),
         bwps::Field(3, 3, 20, "%-30s").Prompt(bwps::str::kPrinterSpoolQueue),
         bwps::Field(4, 4, 20, "%-3sm").Prompt(bwps::str::kPrinterIsDefault),
         bwps::Field(5, 5, 20, "%-3sm").Prompt(bwps::str::kPrinterTestLines),

@@ -1525,7 +1525,7 @@ void ShowReportNotWritten(const std::string& why)
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     text = "The report was not printed: " + text +
            " Make its folder writable, or choose another folder.";
-    FxMessageBox(nullptr, text.c_str(), nullptr, FX_MB_ICONERROR, 0);
+    FxMessageBox(nullptr, bwps::encoding::StoredShown(text).c_str(), nullptr, FX_MB_ICONERROR, 0);
 }
 
 }  // namespace
@@ -1580,7 +1580,9 @@ BWPS_EXPORT int ReportClose(TagRepInfo* report)
             result = 1;
         r.engine = -1;
         if (result != 0 && ReportEngineLastError()[0] != '\0') {
-            FxTranscriptNote(ReportEngineLastError());
+            // the engine's lines name files in UTF-8; the transcript takes
+            // stored text
+            FxTranscriptNote(bwps::encoding::StoredShown(ReportEngineLastError()).c_str());
             // A PDF the printer did not take is kept; one that could not be
             // written means the report was not printed at all.
             // The queue's own reason (what the spool command said) follows.
@@ -1591,7 +1593,8 @@ BWPS_EXPORT int ReportClose(TagRepInfo* report)
                 ShowReportNotWritten(ReportEngineLastError());
         }
         if (r.destination == REPORT_TO_EXPORT && r.openWhenDone && result == 0)
-            FxTranscriptNote((std::string("open ") + ReportEngineLastOutput()).c_str());
+            FxTranscriptNote(
+                ("open " + bwps::encoding::StoredShown(ReportEngineLastOutput())).c_str());
         // a preview went to a file only when it was printed from there
         if (result == 0)
             SayWhereTheReportWent(r, ReportEngineLastOutput());

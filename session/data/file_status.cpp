@@ -19,6 +19,7 @@
 #include "recman.h"
 #include "session/services_internal.h"
 #include "session/ui/upper_entries.h"
+#include "text_encoding.h"
 
 namespace fs = std::filesystem;
 
@@ -334,9 +335,10 @@ int ShowDirectoryLookup(char* folder, const char* pattern, int top, int column, 
         bwps::ListDirectory(folder, pattern != nullptr ? pattern : "*");
     RowWalk walk;
     for (const bwps::DirectoryEntry& e : files) {
+        // a name on disk, shown in the stored characters the list draws
+        const std::string shown = bwps::encoding::StoredShown(bwps::encoding::Utf8FromKept(e.name));
         char text[80];
-        std::snprintf(text, sizeof text, "%-14.14s %6ld", e.name.c_str(),
-                      static_cast<long>(e.size));
+        std::snprintf(text, sizeof text, "%-14.14s %6ld", shown.c_str(), static_cast<long>(e.size));
         walk.texts.push_back(text);
     }
     int current = -1;

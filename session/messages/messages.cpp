@@ -13,6 +13,7 @@
 #include "bwps/neighbours.h"
 #include "bwps/session.h"
 #include "bwps/table.h"
+#include "disk_path.h"
 #include "fx.h"
 #include "recman.h"
 #include "session/messages/status_messages.h"
@@ -135,12 +136,10 @@ int ShowLines(char** lines, int count, const char* buttons, int style, int conte
 // Deletes a note file beside the file's data; asks first when `ask` is set.
 void RemoveNoteFile(const char* name, int fileNumber, bool ask)
 {
-    if (name == nullptr || FxIsEmpty(name))
+    char path[FOLDER_BUFFER_SIZE * 2] = {};
+    if (GetNoteFilePath(name, fileNumber, path, sizeof path) == 0)
         return;
-    char folder[FOLDER_BUFFER_SIZE] = {};
-    GetDataFileFolder(fileNumber, folder);
-    std::string path = std::string(folder) + name;
-    if (FxFileAccess(path.c_str(), 0) != 0)
+    if (FxFileAccess(path, 0) != 0)
         return;
     if (ask) {
         int choice = 1;
@@ -149,7 +148,7 @@ void RemoveNoteFile(const char* name, int fileNumber, bool ask)
             choice != 1)
             return;
     }
-    FxFileDelete(path.c_str());
+    FxFileDelete(path);
 }
 
 // One numbered message read from the message file; the file is closed and
@@ -649,14 +648,41 @@ BWPS_EXPORT char* GetNoteFileName(char* name, const char* code, int fileNumber)
     return name;
 }
 
+BWPS_EXPORT int GetNoteFilePath(const char* name, int fileNumber, char* path, int size)
+{
+    if (path == nullptr || size <= 0)
+        return 0;
+    path[0] = '\0';
+    std::string stored = name != nullptr ? name : "";
+    while (!stored.empty() && stored.back() == ' ')
+        stored.pop_back();
+    if (stored.empty() || stored == "." || stored == ".." ||
+        stored.find_first_of("/\\") != std::string::npos)
+        return 0;
+    char folder[FOLDER_BUFFER_SIZE] = {};
+    GetDataFileFolder(fileNumber, folder);
+    const bwps::Path onDisk =
+        bwps::Path::FromUtf8(folder) / bwps::Path::FromStored(stored);  // the one conversion
+    if (onDisk.str().size() >= static_cast<size_t>(size))
+        return 0;
+    // A note an earlier build named in the stored set takes its UTF-8 name
+    // the first time it is looked for.
+    const std::string older = std::string(folder) + stored;
+    if (older != onDisk.str() && FxFileAccess(onDisk.c_str(), 0) != 0 &&
+        FxFileAccess(older.c_str(), 0) == 0)
+        std::rename(older.c_str(), onDisk.c_str());
+    std::memcpy(path, onDisk.c_str(), onDisk.str().size() + 1);
+    return 1;
+}
+
 BWPS_EXPORT int EditRecordNotes(char* name, const char* code, int fileNumber)
 {
     char local[32];
     char* out = name != nullptr ? name : local;
     GetNoteFileName(out, code, fileNumber);
-    char folder[FOLDER_BUFFER_SIZE] = {};
-    GetDataFileFolder(fileNumber, folder);
-    std::string path = std::string(folder) + out;
+    char onDisk[FOLDER_BUFFER_SIZE * 2] = {};
+    GetNoteFilePath(out, fileNumber, onDisk, sizeof onDisk);
+    const std::string path = onDisk;
     int32_t result = -1;
     if (auto* editor = bwps::session::DeskTools().textEditor)
         editor(1, 0, 23, 79, 132, &result, path.c_str());

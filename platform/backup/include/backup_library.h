@@ -8,8 +8,10 @@
  * and renamed when complete, so a target folder never holds half a backup
  * under a backup's name.
  *
- * A restore takes the newest archive of the kind in the source folder,
- * reads it through once (every name relative, no "..", files and folders
+ * A restore takes the newest archive of the kind in the source folder that
+ * holds the company of the target (its name and its folder, as the
+ * callback names them), else the newest archive of the kind, reads it
+ * through once (every name relative, no "..", files and folders
  * only, the kind matching), extracts it into a temporary folder beside the
  * target folder and only then puts that folder in place of the target in
  * one exchange of names. Killed or failed at any moment before the
@@ -20,6 +22,12 @@
  * backup starts (BACKUP_EVENT_COMPANY), and a restore, once the archive is
  * read through, tells the callback the company the archive names (none for
  * an archive without that record) before anything is put in place.
+ *
+ * Every name is UTF-8: the folders given, the names of the files in the
+ * archive, the company's name and folder in its description and every
+ * text told to the callback. A file whose name on disk is not UTF-8 (an
+ * earlier build named it in Windows-1252) is archived under that name
+ * read as Windows-1252, and so restored under its UTF-8 name.
  *
  * The base folder (the files every company and station shares) is never
  * backed up or restored, and neither folder of a run may be it.
@@ -51,15 +59,21 @@ enum {
     BACKUP_EVENT_NO_DISK = 6,     /* data: the folder (drive) text */
     /* data: BackupCompanyData. Backup (parameter 1): the caller fills in the
      * company of the source folder (the folder comes filled with the source
-     * folder). Restore (parameter 2): the company the archive holds, both
-     * fields empty when it names none; BACKUP_ANSWER_STOP restores nothing. */
+     * folder). Restore, before an archive is chosen (parameter 3): the
+     * caller fills in the company the restore is for (the folder comes
+     * filled with the target folder); the newest archive that names both
+     * its name and its folder is taken, and only when none does the newest
+     * of the kind. Restore, once the archive is read through (parameter 2):
+     * the company the archive holds, both fields empty when it names none;
+     * BACKUP_ANSWER_STOP restores nothing. */
     BACKUP_EVENT_COMPANY = 11
 };
 
 /* Parameters of BACKUP_EVENT_COMPANY. */
 enum {
     BACKUP_COMPANY_OF_SOURCE = 1,
-    BACKUP_COMPANY_OF_ARCHIVE = 2
+    BACKUP_COMPANY_OF_ARCHIVE = 2,
+    BACKUP_COMPANY_OF_TARGET = 3
 };
 
 /* Answers of the callback. */

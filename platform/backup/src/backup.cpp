@@ -26,9 +26,96 @@
 #include <utility>
 #include <vector>
 
+#include <iconv.h>
+
 namespace fs = std::filesystem;
 
 namespace {
+
+// ---- Names
+//
+// Every name the library hands on is UTF-8. The store's texts are
+// Windows-1252, and an earlier build named some files in it: a name that is
+// not UTF-8 is read as Windows-1252. The library keeps this conversion of
+// its own, as it keeps everything else: it stands outside the programs it
+// serves.
+
+bool IsUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        size_t more = 0;
+        uint32_t code = 0;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+            code = b & 0x1Fu;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            code = b & 0x0Fu;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            code = b & 0x07u;
+        } else {
+            return false;
+        }
+        if (i + more >= text.size())
+            return false;
+        for (size_t k = 1; k <= more; ++k) {
+            const auto n = static_cast<unsigned char>(text[i + k]);
+            if ((n & 0xC0u) != 0x80u)
+                return false;
+            code = (code << 6) | (n & 0x3Fu);
+        }
+        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// A name as UTF-8: kept when it is, else read as Windows-1252 (the five
+// bytes the code page leaves without a character stand for the control
+// characters of their number).
+std::string Utf8Name(const std::string& bytes)
+{
+    if (IsUtf8(bytes))
+        return bytes;
+    static const std::vector<std::string> high = [] {
+        std::vector<std::string> table(128);
+        iconv_t cd = iconv_open("UTF-8", "CP1252");
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            char in = static_cast<char>(b);
+            char out[8] = {};
+            char* source = &in;
+            char* target = out;
+            size_t left = 1, room = sizeof out;
+            if (cd != reinterpret_cast<iconv_t>(-1) &&
+                iconv(cd, &source, &left, &target, &room) != static_cast<size_t>(-1))
+                table[static_cast<size_t>(b - 0x80)] = std::string(out, sizeof out - room);
+            else
+                table[static_cast<size_t>(b - 0x80)] = {static_cast<char>(0xC2), in};
+            if (cd != reinterpret_cast<iconv_t>(-1))
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cd);
+        return table;
+    }();
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80)
+            out += c;
+        else
+            out += high[b - 0x80u];
+    }
+    return out;
+}
 
 constexpr const char* kInfoName = "BACKUP.INF";
 constexpr const char* kExtension = ".tgz";
@@ -90,9 +177,10 @@ bool ParseDescription(const std::string& text, Description& d, std::string& erro
         if (line.rfind("kind=", 0) == 0) {
             d.kind = line.substr(5);
         } else if (line.rfind("company=", 0) == 0) {
-            d.company = line.substr(8);
+            // an earlier build wrote the name in the stored character set
+            d.company = Utf8Name(line.substr(8));
         } else if (line.rfind("folder=", 0) == 0) {
-            d.folder = line.substr(7);
+            d.folder = Utf8Name(line.substr(7));
         } else if (line.rfind("files=", 0) == 0) {
             char* stop = nullptr;
             d.files = std::strtol(line.c_str() + 6, &stop, 10);
@@ -185,6 +273,19 @@ bool Measure(const std::string& path, Listed& out, const TellPercent& within, bo
 
 // ---- The callback
 
+// A text into a field of the callback's data: cut, when it is longer, at
+// the end of a character, so that what the caller reads is UTF-8.
+template <size_t N>
+void PutText(char (&field)[N], const std::string& text)
+{
+    size_t n = std::min(text.size(), N - 1);
+    if (n < text.size())
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u)
+            --n;
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
+}
+
 struct Run {
     BackupCallbackBlock* callback;
     int kind;
@@ -201,10 +302,12 @@ struct Run {
     {
         BackupMessageData data{};
         data.kind = messageKind;
+        char text[1024];
         va_list args;
         va_start(args, format);
-        std::vsnprintf(data.text, sizeof data.text, format, args);
+        std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
+        PutText(data.text, text);
         return Ask(BACKUP_EVENT_MESSAGE, &data);
     }
     void Total(int total) const
@@ -222,7 +325,7 @@ struct Run {
         data.phase = BACKUP_PHASE_STEP;
         data.value1 = done;
         data.which = 2;
-        std::snprintf(data.text, sizeof data.text, "%s", text.c_str());
+        PutText(data.text, text);
         return Ask(BACKUP_EVENT_PROGRESS, &data) != BACKUP_ANSWER_STOP;
     }
     // Part of a large file written; false when the caller asked to stop.
@@ -243,7 +346,7 @@ struct Run {
         data.value1 = file;
         data.value2 = percent;
         data.which = 2;
-        std::snprintf(data.text, sizeof data.text, "%s", name.c_str());
+        PutText(data.text, name);
         return Ask(BACKUP_EVENT_PROGRESS, &data) != BACKUP_ANSWER_STOP;
     }
     void Finished(bool completed) const
@@ -265,7 +368,7 @@ struct Run {
             if (make && !IsDriveForm(folder) && fs::is_directory(folder, ec))
                 return true;
             char text[260];
-            std::snprintf(text, sizeof text, "%s", folder.c_str());
+            PutText(text, folder);
             if (Ask(BACKUP_EVENT_NO_DISK, text) == BACKUP_ANSWER_STOP)
                 return false;
         }
@@ -334,12 +437,21 @@ bool SyncFolder(const std::string& folder)
     return SyncPath(folder, O_RDONLY | O_DIRECTORY);
 }
 
+// A file of a folder: its path inside the folder as the disk has it, and
+// the name the archive gives it (UTF-8).
+struct FolderFile {
+    std::string disk, name;
+};
+
 // The files of a folder, by their paths inside it, in name order. The
 // record manager's shared-memory index ("-shm") is rebuilt on open and
 // left out, and so are its transaction markers; links and special files
-// are left out.
-bool ListFiles(const std::string& root, std::vector<std::string>& out, std::string& error)
+// are left out. A name that is not UTF-8 is archived as Windows-1252 read
+// once; when the folder also holds a file of that UTF-8 name, the backup
+// is refused (`error` names both), since one of the two would be lost.
+bool ListFiles(const std::string& root, std::vector<FolderFile>& files, std::string& error)
 {
+    std::vector<std::string> out;
     std::error_code ec;
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
     if (ec) {
@@ -363,7 +475,20 @@ bool ListFiles(const std::string& root, std::vector<std::string>& out, std::stri
             continue;
         out.push_back(e.path().lexically_relative(root).string());
     }
-    std::sort(out.begin(), out.end());
+    std::map<std::string, std::string> byName;
+    for (const std::string& disk : out) {
+        const std::string name = Utf8Name(disk);
+        const auto [at, added] = byName.emplace(name, disk);
+        if (!added) {
+            error = "it holds both \"" + name +
+                    "\" and an older file of that name written in "
+                    "Windows-1252: keep one of them";
+            return false;
+        }
+    }
+    files.clear();
+    for (const auto& [name, disk] : byName)
+        files.push_back({disk, name});
     return true;
 }
 
@@ -386,10 +511,11 @@ std::string ArchiveName(int kind, const std::string& target)
 
 // Writes the file into the archive; `within` hears how far through a large
 // one the writing is, and stops it (`stopped`).
-bool AddFile(archive* a, const std::string& root, const std::string& relative, const Listed& listed,
+bool AddFile(archive* a, const std::string& root, const FolderFile& file, const Listed& listed,
              const TellPercent& within, bool& stopped, std::string& error)
 {
-    const std::string path = root + "/" + relative;
+    const std::string& relative = file.name;
+    const std::string path = root + "/" + file.disk;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         error = relative + ": " + std::strerror(errno);
@@ -398,7 +524,7 @@ bool AddFile(archive* a, const std::string& root, const std::string& relative, c
     struct stat st {};
     ::fstat(fd, &st);
     archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, relative.c_str());
+    archive_entry_set_pathname(e, relative.c_str());  // UTF-8, written as it is
     archive_entry_set_filetype(e, AE_IFREG);
     archive_entry_set_perm(e, st.st_mode & 0777);
     archive_entry_set_size(e, listed.size);
@@ -493,10 +619,10 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
         return BACKUP_FAILED;
     }
 
-    std::vector<std::string> files;
+    std::vector<FolderFile> files;
     std::string error;
     if (!ListFiles(source, files, error)) {
-        run.Message(BACKUP_MESSAGE_ERROR, "The folder %s cannot be read: %s", source.c_str(),
+        run.Message(BACKUP_MESSAGE_ERROR, "The folder %s cannot be backed up: %s", source.c_str(),
                     error.c_str());
         return BACKUP_FAILED;
     }
@@ -504,17 +630,17 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
     run.Total(static_cast<int>(files.size()));
     std::vector<Listed> listed(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
-        if (files[i].find('\n') != std::string::npos) {
+        const std::string& name = files[i].name;
+        if (name.find('\n') != std::string::npos) {
             run.Message(BACKUP_MESSAGE_ERROR,
-                        "The file name \"%s\" holds a line end: rename the file.",
-                        files[i].c_str());
+                        "The file name \"%s\" holds a line end: rename the file.", name.c_str());
             return BACKUP_FAILED;
         }
         const int number = static_cast<int>(i + 1);
-        const auto within = [&](int percent) { return run.Checking(number, percent, files[i]); };
-        bool stopped = !run.Checking(number, 0, files[i]);
-        if (!stopped && !Measure(source + "/" + files[i], listed[i], within, stopped, error)) {
-            run.Message(BACKUP_MESSAGE_ERROR, "The file %s cannot be read: %s", files[i].c_str(),
+        const auto within = [&](int percent) { return run.Checking(number, percent, name); };
+        bool stopped = !run.Checking(number, 0, name);
+        if (!stopped && !Measure(source + "/" + files[i].disk, listed[i], within, stopped, error)) {
+            run.Message(BACKUP_MESSAGE_ERROR, "The file %s cannot be read: %s", name.c_str(),
                         error.c_str());
             return BACKUP_FAILED;
         }
@@ -524,7 +650,7 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
         }
     }
     BackupCompanyData company{};
-    std::snprintf(company.folder, sizeof company.folder, "%s", source.c_str());
+    PutText(company.folder, source);
     run.Ask(BACKUP_EVENT_COMPANY, &company, BACKUP_COMPANY_OF_SOURCE);
     const std::string companyName = OneLine(company.name, sizeof company.name);
     const std::string companyFolder = OneLine(company.folder, sizeof company.folder);
@@ -543,6 +669,9 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
     archive* a = archive_write_new();
     archive_write_add_filter_gzip(a);
     archive_write_set_format_pax_restricted(a);
+    // Names are UTF-8 already: written as they are, whatever the locale
+    // (a conversion through the locale's set fails on any accent in "C").
+    archive_write_set_format_option(a, "pax", "hdrcharset", "BINARY");
     bool ok = archive_write_open_fd(a, fd) == ARCHIVE_OK;
     if (ok) {
         std::string info = std::string("kind=") + Prefix(kind) +
@@ -553,7 +682,7 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
             std::snprintf(head, sizeof head, "file=%lld %08x ",
                           static_cast<long long>(listed[i].size),
                           static_cast<unsigned>(listed[i].crc));
-            info += head + files[i] + "\n";
+            info += head + files[i].name + "\n";
         }
         const auto length = static_cast<la_ssize_t>(info.size());
         archive_entry* e = archive_entry_new();
@@ -569,10 +698,10 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
     bool stopped = false;
     for (size_t i = 0; ok && i < files.size(); ++i) {
         const auto within = [&](int percent) {
-            return run.Within(static_cast<int>(i + 1), percent, files[i]);
+            return run.Within(static_cast<int>(i + 1), percent, files[i].name);
         };
         ok = AddFile(a, source, files[i], listed[i], within, stopped, error);
-        if (ok && !stopped && !run.Step(static_cast<int>(i + 1), files[i]))
+        if (ok && !stopped && !run.Step(static_cast<int>(i + 1), files[i].name))
             stopped = true;
         if (stopped)
             break;
@@ -605,26 +734,96 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
 
 // ---- Restore
 
-// The newest archive of the kind in the folder ("" when none).
-std::string NewestArchive(int kind, const std::string& folder)
+// The archives of the kind in the folder, newest first.
+std::vector<std::string> ArchivesNewestFirst(int kind, const std::string& folder)
 {
-    std::string best;
+    std::vector<std::string> names;
     DIR* d = ::opendir(folder.c_str());
     if (d == nullptr)
-        return best;
+        return names;
     const std::string prefix = Prefix(kind);
     while (dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
             name.compare(name.size() - 4, 4, kExtension) != 0)
             continue;
-        // Names sort by their time; "-2" after the same second's first.
-        if (best.empty() || name.size() > best.size() ||
-            (name.size() == best.size() && name > best))
-            best = name;
+        names.push_back(name);
     }
     ::closedir(d);
-    return best.empty() ? best : folder + "/" + best;
+    // Names sort by their time; "-2" after the same second's first.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() > b.size() : a > b;
+    });
+    for (std::string& name : names)
+        name = folder + "/" + name;
+    return names;
+}
+
+// The name of an archive's entry, UTF-8: its bytes as the archive holds
+// them, read by the one rule for names kept by earlier builds, else (a name
+// the locale cannot give as bytes) as the archive gives it in UTF-8.
+std::string EntryName(archive_entry* e)
+{
+    if (const char* name = archive_entry_pathname(e))
+        return Utf8Name(name);
+    const char* utf8 = archive_entry_pathname_utf8(e);
+    return utf8 != nullptr ? utf8 : std::string();
+}
+
+archive* OpenArchive(const std::string& path);
+
+// The company an archive's description names: false when the archive
+// cannot be read or names none.
+bool ArchiveCompany(const std::string& path, std::string& name, std::string& folder)
+{
+    archive* a = OpenArchive(path);
+    if (a == nullptr)
+        return false;
+    archive_entry* e = nullptr;
+    std::string info;
+    if (archive_read_next_header(a, &e) == ARCHIVE_OK && EntryName(e) == kInfoName) {
+        char buffer[65536];
+        la_ssize_t n = 0;
+        while (info.size() <= kInfoLimit && (n = archive_read_data(a, buffer, sizeof buffer)) > 0)
+            info.append(buffer, static_cast<size_t>(n));
+    }
+    archive_read_free(a);
+    Description d;
+    std::string error;
+    ParseDescription(info, d, error);
+    name = d.company;
+    folder = d.folder;
+    return !name.empty() || !folder.empty();
+}
+
+// A folder named in a description or by the caller, without a final '/'.
+std::string FolderWithoutEnd(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// The archive a restore into the target takes: the newest one of the
+// company the caller names for the target (its name and its folder both),
+// else the newest of the kind ("" when the folder holds none).
+std::string ArchiveToRestore(const Run& run, const std::string& source, const std::string& target)
+{
+    const std::vector<std::string> archives = ArchivesNewestFirst(run.kind, source);
+    if (archives.empty())
+        return "";
+    BackupCompanyData wanted{};
+    PutText(wanted.folder, target);
+    run.Ask(BACKUP_EVENT_COMPANY, &wanted, BACKUP_COMPANY_OF_TARGET);
+    const std::string name = OneLine(wanted.name, sizeof wanted.name);
+    const std::string folder = FolderWithoutEnd(OneLine(wanted.folder, sizeof wanted.folder));
+    for (const std::string& path : archives) {
+        std::string theirName, theirFolder;
+        if (ArchiveCompany(path, theirName, theirFolder) && theirName == name &&
+            FolderWithoutEnd(theirFolder) == folder)
+            return path;
+    }
+    return archives.front();
 }
 
 // A path that stays inside the folder it is extracted into (a folder's
@@ -697,10 +896,11 @@ bool CheckArchive(const Run& run, const std::string& path, const std::string& ro
     archive_entry* e = nullptr;
     int r;
     while (ok && (r = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
-        const char* name = archive_entry_pathname(e);
+        const std::string entryName = EntryName(e);
+        const char* name = entryName.c_str();
         const mode_t type = archive_entry_filetype(e);
         if (!SafeName(name)) {
-            error = std::string("it holds the unsafe name \"") + (name ? name : "") + "\"";
+            error = std::string("it holds the unsafe name \"") + name + "\"";
             ok = false;
             break;
         }
@@ -835,8 +1035,8 @@ bool CheckArchive(const Run& run, const std::string& path, const std::string& ro
         ok = false;
     }
     archive_read_free(a);
-    std::snprintf(company.name, sizeof company.name, "%s", d.company.c_str());
-    std::snprintf(company.folder, sizeof company.folder, "%s", d.folder.c_str());
+    PutText(company.name, d.company);
+    PutText(company.folder, d.folder);
     return ok;
 }
 
@@ -939,7 +1139,7 @@ int Restore(int kind, const char* sourceText, const char* targetText, const char
                     source.c_str());
         return BACKUP_FAILED;
     }
-    const std::string archivePath = NewestArchive(kind, source);
+    const std::string archivePath = ArchiveToRestore(run, source, target);
     if (archivePath.empty()) {
         run.Message(BACKUP_MESSAGE_ERROR, "There is no backup of %s data in %s.", KindName(kind),
                     source.c_str());
@@ -984,7 +1184,8 @@ int Restore(int kind, const char* sourceText, const char* targetText, const char
     archive_entry* e = nullptr;
     int r = ARCHIVE_OK;
     while (ok && !stopped && (r = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
-        const char* name = archive_entry_pathname(e);
+        const std::string entryName = EntryName(e);
+        const char* name = entryName.c_str();
         // Checked above; checked again, since the file may have changed.
         if (!SafeName(name)) {
             error = "an unsafe name";

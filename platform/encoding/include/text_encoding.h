@@ -127,6 +127,15 @@ BWPS_ENCODING_API bool StoredFromUtf8(std::string_view utf8, std::string& stored
 // be shown: what is no UTF-8, or has no stored character, becomes "?".
 BWPS_ENCODING_API std::string StoredShown(std::string_view utf8);
 
+// True when the bytes are UTF-8 (every character whole, none encoded
+// longer than it needs).
+BWPS_ENCODING_API bool IsUtf8(std::string_view bytes);
+// A name an earlier build may have kept in the stored character set (an
+// entry of the company list, a remembered folder, a file's name on disk,
+// a line of a backup's description): valid UTF-8 is kept as it is;
+// anything else is read as Windows-1252 and converted, once.
+BWPS_ENCODING_API std::string Utf8FromKept(std::string_view bytes);
+
 // Characters (not bytes) of a UTF-8 text.
 BWPS_ENCODING_API std::size_t Utf8Length(std::string_view utf8);
 // The UTF-8 text cut to at most `characters` characters, never inside one.

@@ -240,6 +240,23 @@ std::string StoredShown(std::string_view utf8)
     });
 }
 
+bool IsUtf8(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        char32_t code = 0;
+        const std::size_t length = DecodeUtf8(bytes, code);
+        if (length == 0)
+            return false;
+        bytes.remove_prefix(length);
+    }
+    return true;
+}
+
+std::string Utf8FromKept(std::string_view bytes)
+{
+    return IsUtf8(bytes) ? std::string(bytes) : Utf8FromStored(bytes);
+}
+
 std::size_t Utf8Length(std::string_view utf8)
 {
     std::size_t n = 0;

@@ -201,14 +201,11 @@ enum {
     FX_FIELD_UPPER = 0x10,       /* typed text is turned to upper case */
     FX_FIELD_SKIP = 0x80,        /* the cursor skips the field (shown only) */
     FX_FIELD_CONCEALED = 0x0400, /* a password: shown and written to the transcript as '*' */
-    FX_FIELD_CARD = 0x0800, /* a card number: the transcript shows its last four characters only
-                               (the others as '*') */
-    FX_FIELD_CAPTION =
-        0x1000,            /* a display field that holds the label of the input field on its right
-                              (labels filled at run time, such as those of user-defined fields) */
-    FX_FIELD_PATH = 0x2000 /* a folder or file name (also every FxAttachFolderBrowse field):
-                              shown and typed in the stored characters, while FxFieldGet gives
-                              and FxFieldSet takes it in UTF-8, the filesystem's names */
+    FX_FIELD_CARD = 0x0800,   /* a card number: the transcript shows its last four characters only
+                                 (the others as '*') */
+    FX_FIELD_CAPTION = 0x1000 /* a display field that holds the label of the input field on
+                                 its right (labels filled at run time, such as those of
+                                 user-defined fields) */
 };
 
 /* ------------------------------------------------------------- types */
@@ -230,8 +227,13 @@ typedef struct AutoFill AutoFill;
  * Pictures: printf-like width and type ("%-14sC", "%-30s", "%6lu", "%-4u",
  * "%11.4fu", "%10.2f"), a date mask ("nn/nn/nn", "nn/nn/nnnn") or a choice
  * field ("%-10sm"). Type letters after the printf part: C code (upper
- * case), m choice list, u no sign, F quantity in packs. A row of 0 places
- * the field on the row of the field before it. */
+ * case), m choice list, u no sign, F quantity in packs, P a path: the name
+ * of a folder or a file ("%-143sP"), shown and typed in the stored
+ * characters while FxFieldGet gives and FxFieldSet takes it in UTF-8, the
+ * file system's names (a name given whole comes back whole, even with a
+ * character the stored set lacks, while the field shows it unchanged);
+ * only a path field takes a folder browse (FxAttachFolderBrowse). A row of
+ * 0 places the field on the row of the field before it. */
 typedef struct ScreenField {
     uint8_t number;         /* field number, 0 ends the table */
     uint8_t row;            /* screen row inside the window (0: not drawn) */

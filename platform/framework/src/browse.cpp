@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "text_encoding.h"
+
 namespace fx::scr {
 
 namespace {
@@ -69,14 +71,20 @@ std::string browseFolder(const std::string& title, const std::string& start)
             items.push_back("..");
         for (const std::string& n : subFolders(folder))
             items.push_back(n + "/");
+        // names on disk (UTF-8), shown and written to the transcript in the
+        // stored characters of every screen
+        std::vector<std::string> shown;
         std::string joined;
-        for (size_t i = 0; i < items.size(); ++i)
-            joined += (i ? "," : "") + items[i];
-        fx::record("browse " + fx::quote(folder) + " [" + joined + "]");
+        for (size_t i = 0; i < items.size(); ++i) {
+            shown.push_back(bwps::encoding::StoredShown(bwps::encoding::Utf8FromKept(items[i])));
+            joined += (i ? "," : "") + shown.back();
+        }
+        const std::string shownFolder = bwps::encoding::StoredShown(folder);
+        fx::record("browse " + fx::quote(shownFolder) + " [" + joined + "]");
         sel = std::clamp(sel, 0, std::max(0, static_cast<int>(items.size()) - 1));
         int key = 0;
         if (fx::terminalActive()) {
-            key = fx::terminalBrowse(title, folder, items, sel);
+            key = fx::terminalBrowse(title, shownFolder, shown, sel);
         } else {
             for (;;) {
                 fx::Event ev = fx::nextEvent(true);
@@ -116,7 +124,7 @@ std::string browseFolder(const std::string& title, const std::string& start)
                 sel = 0;
                 continue;
             case FX_KEY_F10:
-                fx::record("browse picked " + fx::quote(folder));
+                fx::record("browse picked " + fx::quote(bwps::encoding::StoredShown(folder)));
                 return folder;
             case FX_KEY_ESC:
                 fx::record("browse left");

@@ -74,8 +74,12 @@ const char* FxFieldGet(FxForm* form, int field)
     FieldState* st = fieldState(fi, field);
     if (!st || !fieldDef(fi, field))
         return kEmpty;
-    st->cache = isPathField(fi, field) ? bwps::encoding::Utf8FromStored(fieldText(fi, field))
-                                       : fieldText(fi, field);
+    if (!isPathField(fi, field))
+        st->cache = fieldText(fi, field);
+    else if (!st->path.empty() && st->text == bwps::encoding::StoredShown(st->path))
+        st->cache = st->path;
+    else
+        st->cache = bwps::encoding::Utf8FromStored(fieldText(fi, field));
     return st->cache.c_str();
 }
 
@@ -85,10 +89,11 @@ int FxFieldSet(FxForm* form, int field, const char* value)
     if (!fieldDef(fi, field))
         return -1;
     const std::string text = value ? value : "";
-    return storeText(fi, field, isPathField(fi, field) ? bwps::encoding::StoredShown(text) : text,
-                     false)
-               ? 0
-               : -1;
+    if (!isPathField(fi, field))
+        return storeText(fi, field, text, false) ? 0 : -1;
+    if (FieldState* st = fieldState(fi, field))
+        st->path = text;
+    return storeText(fi, field, bwps::encoding::StoredShown(text), false) ? 0 : -1;
 }
 
 int FxChoiceGet(FxForm* form, int field)
@@ -258,6 +263,12 @@ int FxAttachFolderBrowse(FxForm* form, int field, const char* title, char* buffe
     FormImpl* fi = formImpl(form);
     if (!fieldDef(fi, field))
         return -1;
+    // a folder is a name on disk: only a path field takes one
+    if (!isPathField(fi, field)) {
+        fx::record("folder browse of field " + std::to_string(field) +
+                   " refused: the field is no path field (its picture has no type letter P)");
+        return -1;
+    }
     fi->browse[field] = FormImpl::Browse{title ? title : "", buffer};
     return 0;
 }

@@ -386,7 +386,9 @@ int FxListViewInput(FxListView* view, char* text, int size)
             if (ev.kind != fx::Event::Key || ev.key <= 0)
                 continue;
             key = ev.key;
-            if (key >= 32 && key < 127 && m.hasPrompt) {
+            // a character typed: its stored byte (an accented letter is
+            // one too, 128 to 255), as a script's search text is
+            if (key >= 32 && key < 256 && key != 127 && m.hasPrompt) {
                 m.search += static_cast<char>(key);
                 giveText(m.search);
                 return FX_LIST_SEARCH;

@@ -658,6 +658,8 @@ void pressKey(Run& r, int key)
             if (picked.back() != '/')
                 picked += '/';
             storeText(fi, n, bwps::encoding::StoredShown(picked), false);
+            if (FieldState* st = fieldState(fi, n))
+                st->path = picked;
             if (b.buffer) {
                 std::string t = picked.substr(0, 259);
                 std::memcpy(b.buffer, t.c_str(), t.size() + 1);

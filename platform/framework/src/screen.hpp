@@ -24,6 +24,11 @@ struct FieldState {
     int page = 0;            // 0: shown on every page
     size_t cursor = 0;       // place of the cursor in the text
     std::string cache;
+    // a path field: the UTF-8 name it was last given (FxFieldSet, the
+    // folder browser), which FxFieldGet gives back whole while the field
+    // shows it unchanged: a name with a character the stored set lacks is
+    // shown with "?" for it, and still names its own folder
+    std::string path;
     // a choice field: the keys typed since the cursor came (or since Space),
     // and whether a key began no option (every key is refused until
     // Backspace)

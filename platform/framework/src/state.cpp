@@ -143,7 +143,8 @@ int nextEnterable(FormImpl* fi, int n, int dir)
 bool isPathField(FormImpl* fi, int n)
 {
     const ScreenField* f = fieldDef(fi, n);
-    return f && ((f->flags & FX_FIELD_PATH) || fi->browse.count(n) != 0);
+    return f && !isChoice(f) &&
+           pictureLetters(pictureText(f).c_str()).find('P') != std::string::npos;
 }
 
 std::string fieldText(FormImpl* fi, int n)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "text_encoding.h"
+
 using namespace fx::scr;
 
 namespace fx {
@@ -97,23 +99,21 @@ void echo(StatusImpl& s, bool now)
         detail = std::to_string(s.count) + (s.total > 0 ? " of " + std::to_string(s.total) : "");
     if (!detail.empty())
         text += ": " + detail;
+    // the window's stored text as every line the program writes: UTF-8
+    text = bwps::encoding::Utf8FromStored(text);
     // one line of the terminal, cut between characters
     winsize size{};
-    const size_t width =
+    const size_t columns =
         ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1u : 79u;
-    if (text.size() > width) {
-        size_t cut = width;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u)
-            --cut;
-        text.resize(cut);
-    }
+    text = bwps::encoding::Utf8Cut(text, columns);
+    const size_t width = bwps::encoding::Utf8Length(text);
     std::string out = "\r" + text;
-    if (text.size() < s.echoedWidth)
-        out += std::string(s.echoedWidth - text.size(), ' ');
-    std::fputs(out.c_str(), stderr);
+    if (width < s.echoedWidth)
+        out += std::string(s.echoedWidth - width, ' ');
+    std::fputs(bwps::encoding::LocalFromUtf8(out).c_str(), stderr);
     std::fflush(stderr);
     s.echoedAt = at;
-    s.echoedWidth = text.size();
+    s.echoedWidth = width;
 }
 
 // The window closes: its line on standard error is cleared.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "recman.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ bool PictureInPacks(const char* picture)
 {
     const size_t n = strnlen(picture, 19);
     return n > 0 && picture[n - 1] == 'F';
+}
+
+// A text column of a path ("%-36.36sP": a company's folder): the field
+// holds a name on disk, in UTF-8, however long the column shows it.
+bool PictureOfPath(const char* picture)
+{
+    const size_t n = strnlen(picture, 19);
+    return n > 1 && picture[n - 1] == 'P' && picture[n - 2] == 's';
 }
 
 }  // namespace
@@ -137,10 +146,15 @@ void CDbLookupColumn::FormatField(const void* record, int recordLength, char* ou
     char cell[512] = {};
     switch (field_.Type) {
         case 2: {
-            // a text field may fill its room without a NUL
-            const int n = std::min(length, room);
+            // a text field may fill its room without a NUL; a path is shown
+            // in the stored characters the list draws (an earlier build
+            // may have listed it in them)
+            const bool path = PictureOfPath(picture);
+            const int n = path ? room : std::min(length, room);
             std::string text(reinterpret_cast<const char*>(bytes),
                              strnlen(reinterpret_cast<const char*>(bytes), n));
+            if (path)
+                text = bwps::encoding::StoredShown(bwps::encoding::Utf8FromKept(text));
             for (char& c : text)
                 if (static_cast<unsigned char>(c) < 32)
                     c = ' ';

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine_internal.h"
+#include "text_encoding.h"
 
 namespace duzo {
 namespace {
@@ -214,7 +215,9 @@ ENGINE_API int BrmRepPrinterAt(const char* baseFolder, int n, EngPrinter* out)
         return std::string(t != nullptr ? reinterpret_cast<const char*>(t) : "");
     };
     Put(out->name, text(0));
-    Put(out->folder, text(1));
+    // a name on disk: UTF-8 (an earlier build kept a typed folder in the
+    // stored character set)
+    Put(out->folder, bwps::encoding::Utf8FromKept(text(1)));
     Put(out->queue, text(2));
     out->isDefault = sqlite3_column_int(q.get(), 3);
     return 0;

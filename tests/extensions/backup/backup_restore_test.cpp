@@ -291,6 +291,27 @@ TEST_F(BackupRestoreTest, TheStationsFoldersAreSavedAndReadBack)
     StationRecord record{};
     ASSERT_TRUE(stations.Get(B_GET_EQUAL, key, record).Ok());
     EXPECT_STREQ(record.name545, "kept");
+
+    // Folders are kept in UTF-8 and read back as they are, however often;
+    // one an earlier build kept in the stored set is read as Windows-1252.
+    const struct {
+        const char* saved;
+        const char* read;
+    } folders[] = {
+        {"/mnt/Sich \xC3\xA9/", "/mnt/Sich \xC3\xA9/"},
+        {"/mnt/Sich \xE9/", "/mnt/Sich \xC3\xA9/"},
+    };
+    for (const auto& f : folders) {
+        std::strcpy(saved.target, f.saved);
+        std::strcpy(saved.source, f.saved);
+        ASSERT_EQ(WriteBackupSettings(&saved), 1) << Transcript();
+        for (int again = 0; again < 2; ++again) {
+            ASSERT_EQ(ReadBackupSettings(&read), 1);
+            EXPECT_STREQ(read.target, f.read) << f.saved;
+            EXPECT_STREQ(read.source, f.read) << f.saved;
+            ASSERT_EQ(WriteBackupSettings(&read), 1);
+        }
+    }
 }
 
 // F3 makes the files of the folder the action reads writable and says in

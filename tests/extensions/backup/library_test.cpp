@@ -72,16 +72,28 @@ struct Asked {
     };
     std::vector<Told> progress;  // every progress event
     int stopInside = 0;          // answer 4 to the first event of this phase inside a file
+    // the company the caller names for a backup's source and a restore's
+    // target (none: the library's own folder stands), and the one the
+    // archive restored names
+    std::string company;
+    std::string archiveCompany;
 };
 Asked* gAsked = nullptr;
 
-int Prompt(int, int event, int, void* data)
+int Prompt(int, int event, int parameter, void* data)
 {
     gAsked->events.push_back(event);
     if (event == BACKUP_EVENT_MESSAGE)
         gAsked->messages.push_back(static_cast<BackupMessageData*>(data)->text);
     if (event == BACKUP_EVENT_NO_DISK)
         return gAsked->noDiskAnswer;
+    if (event == BACKUP_EVENT_COMPANY) {
+        auto* company = static_cast<BackupCompanyData*>(data);
+        if (parameter == BACKUP_COMPANY_OF_ARCHIVE)
+            gAsked->archiveCompany = company->name;
+        else if (!gAsked->company.empty())
+            std::snprintf(company->name, sizeof company->name, "%s", gAsked->company.c_str());
+    }
     if (event == BACKUP_EVENT_PROGRESS) {
         const auto* p = static_cast<BackupProgressData*>(data);
         if (gAsked->stepDelayUs > 0)
@@ -211,6 +223,82 @@ TEST_F(BackupLibraryTest, TheNewestBackupIsRestored)
     Write(data_ + "/BPOSCUST.DB", "third");
     ASSERT_EQ(Restore(data_), BACKUP_DONE);
     EXPECT_EQ(Read(data_).at("BPOSCUST.DB"), "second");
+}
+
+// Companies side by side keep their backups in one folder: a restore takes
+// the newest backup of the company it restores (its name and its folder),
+// and only when the folder holds none of it the newest there is.
+TEST_F(BackupLibraryTest, TheNewestBackupOfTheCompanyIsRestored)
+{
+    const std::string other = scratch_.path() + "/other";
+    Write(other + "/BPOSCUST.DB", "the other company's");
+    auto backup = [&](const std::string& folder, const std::string& name) {
+        asked_.company = name;
+        BackupCallbackBlock b = Block();
+        return BWFXBackupPointOfSale(folder.c_str(), base_.c_str(), backups_.c_str(), &b);
+    };
+    ASSERT_EQ(backup(data_, "North"), BACKUP_DONE);
+    Write(data_ + "/BPOSCUST.DB", "North, later");
+    ASSERT_EQ(backup(data_, "North"), BACKUP_DONE);
+    ASSERT_EQ(backup(other, "Other"), BACKUP_DONE);  // the newest of the folder
+    ASSERT_EQ(Names(backups_).size(), 3u);
+    struct Case {
+        const char* what;
+        std::string company, target, customers, archive;
+    };
+    const Case cases[] = {
+        {"its own newest", "North", data_, "North, later", "North"},
+        {"the other's own", "Other", other, "the other company's", "Other"},
+        // another company made in North's folder: none of its own, so the
+        // newest of the folder, which the caller then weighs
+        {"none of its own", "South", data_, "the other company's", "Other"},
+    };
+    for (const Case& c : cases) {
+        Write(c.target + "/BPOSCUST.DB", "changed");
+        asked_.company = c.company;
+        asked_.archiveCompany.clear();
+        ASSERT_EQ(Restore(c.target), BACKUP_DONE) << c.what;
+        EXPECT_EQ(Read(c.target).at("BPOSCUST.DB"), c.customers) << c.what;
+        EXPECT_EQ(asked_.archiveCompany, c.archive) << c.what;
+    }
+}
+
+// A file an earlier build named in the stored character set (the notes of
+// the code ÉCO1 as "\xC9CO1.CST") is archived under its name read as
+// Windows-1252, and so restored in UTF-8; a folder that holds a file under
+// both names is not backed up, since one of them would be lost.
+TEST_F(BackupLibraryTest, ANameNotInUtf8IsArchivedInUtf8)
+{
+    Write(data_ +
+              "/\xC9"
+              "CO1.CST",
+          "a note");
+    Write(data_ + "/\xC3\x89PI.PRD", "another note");
+    ASSERT_EQ(Backup(), BACKUP_DONE) << (asked_.messages.empty() ? "" : asked_.messages[0]);
+    const std::string fresh = scratch_.path() + "/fresh";
+    ASSERT_EQ(Restore(fresh), BACKUP_DONE);
+    const Files restored = Read(fresh);
+    EXPECT_EQ(restored.at("\xC3\x89"
+                          "CO1.CST"),
+              "a note");
+    EXPECT_EQ(restored.at("\xC3\x89PI.PRD"), "another note");
+    EXPECT_EQ(restored.count("\xC9"
+                             "CO1.CST"),
+              0u);
+
+    Write(data_ +
+              "/\xC3\x89"
+              "CO1.CST",
+          "the same note, named anew");
+    fs::remove_all(backups_);
+    asked_.messages.clear();
+    EXPECT_EQ(Backup(), BACKUP_FAILED);
+    ASSERT_EQ(asked_.messages.size(), 1u);
+    EXPECT_NE(asked_.messages[0].find("\xC3\x89"
+                                      "CO1.CST"),
+              std::string::npos)
+        << asked_.messages[0];
+    EXPECT_FALSE(fs::exists(backups_) && !Names(backups_).empty());
 }
 
 TEST_F(BackupLibraryTest, AStoppedBackupLeavesNoArchive)

@@ -2,6 +2,7 @@
 // default mark, and opening a company from it.
 #include "tests/extensions/company/fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "bwps/records.h"
 #include "bwps/screens.h"
 #include "bwps/session.h"
+#include "bwps/versions.h"
 #include "fx.h"
 
 namespace fs = std::filesystem;
@@ -155,6 +157,62 @@ TEST_F(CompanyListTest, FirstCompanyIsDefaultAndTheMarkMoves)
         }
     }
     EXPECT_EQ(defaults, 1);
+}
+
+// A company's folder is listed in UTF-8. A folder an earlier build listed
+// in the stored character set (a company copied then) is rewritten in
+// UTF-8 the first time the list is opened, and only then; the company then
+// opens from the list, and the list shows its folder as it is.
+TEST_F(CompanyListTest, AFolderListedInTheStoredSetIsListedInUtf8Once)
+{
+    const std::string copy = Folder("Copie \xC3\xA9t\xC3\xA9");
+    ASSERT_TRUE(Create("Copie", copy)) << Transcript();
+    CreateListed("Alpha", Folder("alpha"));
+    // the folder as the copy screen of an earlier build listed it
+    std::string stored = copy;
+    stored.replace(stored.find("\xC3\xA9t\xC3\xA9"), 5, "\xE9t\xE9");
+    auto rawFolders = [this]() {
+        std::vector<std::string> folders;
+        uint16_t handle = 0;
+        EXPECT_EQ(BtrOpenFile(&handle, ListPath().c_str(), 0, 0), 0);
+        char key[256] = {};
+        CompanyListRecord r;
+        for (int s = BtrGet(B_GET_FIRST, handle, key, &r, sizeof r); s == 0;
+             s = BtrGet(B_GET_NEXT, handle, key, &r, sizeof r))
+            folders.emplace_back(r.Folder);
+        BtrCloseFile(handle);
+        return folders;
+    };
+    {
+        uint16_t handle = 0;
+        int created = 0;
+        ASSERT_EQ(OpenCompanyList(&handle, base().c_str(), 0, &created), 0);
+        ASSERT_EQ(AddCompanyToList(handle, "Copie", stored.c_str()), 0);
+        BtrCloseFile(handle);
+    }
+    auto before = rawFolders();
+    ASSERT_NE(std::find(before.begin(), before.end(), stored), before.end());
+    int count = 0;
+    ASSERT_EQ(ReadCompanyIdRecords(base().c_str(), nullptr, 0, &count), 0);
+    auto after = rawFolders();
+    EXPECT_EQ(std::find(after.begin(), after.end(), stored), after.end());
+    EXPECT_NE(std::find(after.begin(), after.end(), copy), after.end());
+    EXPECT_NE(std::find(after.begin(), after.end(), Folder("alpha")), after.end());
+    uint16_t handle = 0;
+    int created = 0;
+    ASSERT_EQ(OpenCompanyList(&handle, base().c_str(), 0, &created), 0);
+    EXPECT_EQ(MendCompanyListFolders(handle), 0);  // nothing left to mend
+    BtrCloseFile(handle);
+    EXPECT_EQ(rawFolders(), after);
+
+    Script("type Copie\nkey Enter\n");
+    FxTranscriptClear();
+    int known = 0;
+    ASSERT_EQ(OpenCompany(0, &created, &known), 1) << Transcript();
+    EXPECT_EQ(std::string(Session().DataPath), copy);
+    // the list shows the folder in the characters of the screen, once
+    EXPECT_TRUE(Saw("Copie \xC3\xA9t\xC3\xA9")) << Transcript();
+    EXPECT_FALSE(Saw("\xC3\x83")) << Transcript();
 }
 
 // A list without any default (as an older list may be): the company chosen

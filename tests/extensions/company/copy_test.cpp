@@ -291,22 +291,38 @@ std::string FileBytes(const std::string& path)
 }
 
 // The records' notes are files beside the data files: the complete copy
-// takes them, byte for byte.
-TEST_F(CopyTest, CompleteCopyTakesTheNoteFiles)
+// takes them, byte for byte, each under its name in UTF-8 (the notes of an
+// accented code too, and a note an earlier build named in the stored
+// character set), and the card set-up folder authorizer/ without the
+// exchange files of a request in flight.
+TEST_F(CopyTest, CompleteCopyTakesTheNoteFilesAndTheCardSetUp)
 {
     Start(store_);
     const struct {
-        const char* code;
+        const char* code;  // stored text
         int file;
-    } notes[] = {{"C001", bwps::No(FileNo::Customers)}, {"P1", bwps::No(FileNo::Products)}};
+        const char* onDisk;
+    } notes[] = {{"C001", bwps::No(FileNo::Customers), "C001.CST"},
+                 {"P1", bwps::No(FileNo::Products), "P1.PRD"},
+                 {"\xC9"
+                  "CO1",
+                  bwps::No(FileNo::Customers),
+                  "\xC3\x89"
+                  "CO1.CST"}};
     std::vector<std::string> names;
     for (const auto& n : notes) {
         Script("type Pays on the 5th\nkey Enter\ntype Call first\nkey F10\n");
         char name[32] = {};
         ASSERT_EQ(EditRecordNotes(name, n.code, n.file), 0);
-        ASSERT_TRUE(fs::exists(store_ + "/" + name)) << name << Transcript();
-        names.push_back(name);
+        ASSERT_TRUE(fs::exists(store_ + "/" + n.onDisk)) << n.onDisk << Transcript();
+        names.push_back(n.onDisk);
     }
+    // a note an earlier build named from the code ÉPI in the stored set
+    std::ofstream(store_ + "/\xC9PI.PRD") << "Fresh every week";
+    fs::create_directories(store_ + "/authorizer");
+    std::ofstream(store_ + "/authorizer/ATOM.PRM") << "CALL 800-555-0100";
+    std::ofstream(store_ + "/authorizer/AUTH0001.IN") << "W,P,5,0,4111111111111111+2612,1234";
+    std::ofstream(store_ + "/authorizer/AUTHORIZER.LCK") << "4242\n";
     Start("");
     const std::string copy = Folder("copy");
     ASSERT_EQ(Copy(copy, 1), 0) << Transcript();
@@ -314,6 +330,50 @@ TEST_F(CopyTest, CompleteCopyTakesTheNoteFiles)
         EXPECT_TRUE(fs::exists(copy + "/" + name)) << name;
         EXPECT_EQ(FileBytes(copy + "/" + name), FileBytes(store_ + "/" + name)) << name;
     }
+    EXPECT_EQ(FileBytes(copy + "/\xC3\x89PI.PRD"), "Fresh every week");
+    EXPECT_FALSE(fs::exists(copy + "/\xC9PI.PRD"));
+    EXPECT_EQ(FileBytes(copy + "/authorizer/ATOM.PRM"), "CALL 800-555-0100");
+    EXPECT_FALSE(fs::exists(copy + "/authorizer/AUTH0001.IN"));
+    EXPECT_FALSE(fs::exists(copy + "/authorizer/AUTHORIZER.LCK"));
+}
+
+// A note an earlier build named in the stored character set takes its
+// UTF-8 name the first time it is looked for; the notes editor then opens
+// it, and its removal with the record removes it.
+TEST_F(CopyTest, ANoteNamedInTheStoredSetIsFoundUnderItsUtf8Name)
+{
+    Start(store_);
+    std::ofstream(store_ +
+                  "/\xC9"
+                  "CO1.CST")
+        << "Called about the order";
+    char path[FOLDER_BUFFER_SIZE * 2] = {};
+    ASSERT_EQ(GetNoteFilePath("\xC9"
+                              "CO1.CST",
+                              bwps::No(FileNo::Customers), path, sizeof path),
+              1);
+    EXPECT_EQ(std::string(path), store_ +
+                                     "/\xC3\x89"
+                                     "CO1.CST");
+    EXPECT_EQ(FileBytes(path), "Called about the order");
+    EXPECT_FALSE(fs::exists(store_ + "/\xC9"
+                                     "CO1.CST"));
+    // a second look finds the same file
+    ASSERT_EQ(GetNoteFilePath("\xC9"
+                              "CO1.CST",
+                              bwps::No(FileNo::Customers), path, sizeof path),
+              1);
+    EXPECT_EQ(std::string(path), store_ +
+                                     "/\xC3\x89"
+                                     "CO1.CST");
+    DeleteNoteFile(
+        "\xC9"
+        "CO1.CST",
+        bwps::No(FileNo::Customers));
+    EXPECT_FALSE(fs::exists(store_ + "/\xC3\x89"
+                                     "CO1.CST"));
+    for (const char* bad : {"", "..", "a/b"})
+        EXPECT_EQ(GetNoteFilePath(bad, bwps::No(FileNo::Customers), path, sizeof path), 0) << bad;
 }
 
 struct Refusal {

@@ -204,3 +204,36 @@ TEST(Encoding, ARecordTakesAUtf8ValueBetweenStoredValues)
     for (const Case& c : cases)
         EXPECT_EQ(c.row.Utf8(), c.utf8) << c.what;
 }
+
+// A name an earlier build may have kept in the stored set is read by one
+// rule: valid UTF-8 as it is, anything else as Windows-1252; so a name read
+// back twice is the same name, never converted again.
+TEST(Encoding, AKeptNameIsReadAsUtf8OnlyWhenItIsUtf8)
+{
+    struct Case {
+        std::string kept, utf8;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"/data/Boulangerie Zo\xC3\xAB", "/data/Boulangerie Zo\xC3\xAB", true},
+        {"/data/Boulangerie Zo\xEB", "/data/Boulangerie Zo\xC3\xAB", false},
+        {"\xC9"
+         "CO1.CST",
+         "\xC3\x89"
+         "CO1.CST",
+         false},  // a note named from a stored code
+        {"Sich \xC3\xA9", "Sich \xC3\xA9", true},
+        {"plain", "plain", true},
+        {"", "", true},
+        // not UTF-8: a lone lead byte, an overlong form, a surrogate
+        {"a\xC3", "a\xC3\x83", false},
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF", false},
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC", false},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsUtf8(c.kept), c.valid) << c.kept;
+        EXPECT_EQ(Utf8FromKept(c.kept), c.utf8) << c.kept;
+        EXPECT_EQ(Utf8FromKept(Utf8FromKept(c.kept)), c.utf8) << c.kept;
+    }
+}

@@ -203,11 +203,11 @@ TEST_F(Editing, AFileNameIsTakenWholeOrRefusedNeverCut)
         std::string stored;
         const char* refusal;  // the refused step, or null
     } cases[] = {
-        {"%-8.20s", "", "type " + twenty, twenty, nullptr},
-        {"%-8.20s", twenty, "key End\nkey Backspace\nkey t", twenty, nullptr},
-        {"%-8.20s", "", "type " + twenty + "x", twenty,
+        {"%-8.20sP", "", "type " + twenty, twenty, nullptr},
+        {"%-8.20sP", twenty, "key End\nkey Backspace\nkey t", twenty, nullptr},
+        {"%-8.20sP", "", "type " + twenty + "x", twenty,
          "field 1 refused: the name is longer than the 20 characters the field takes"},
-        {"%-8s", "", "type " + twenty, twenty.substr(0, 8),
+        {"%-8sP", "", "type " + twenty, twenty.substr(0, 8),
          "field 1 refused: the name is longer than the 8 characters the field takes"},
     };
     for (const auto& c : cases) {
@@ -215,7 +215,7 @@ TEST_F(Editing, AFileNameIsTakenWholeOrRefusedNeverCut)
         FxUseScriptDriver();
         OneField o;
         o.prefill = c.prefill;
-        EXPECT_EQ(runField(o, c.picture, c.script, FX_FIELD_PATH), c.stored) << c.script;
+        EXPECT_EQ(runField(o, c.picture, c.script), c.stored) << c.script;
         EXPECT_STREQ(FxScriptRefusedStep(), c.refusal != nullptr ? c.refusal : "")
             << c.script << "\n"
             << FxTranscript();

@@ -401,7 +401,7 @@ struct Folders {
 std::string browse(const std::string& start, const char* script, std::string& buffer)
 {
     Folders s{};
-    s.table[0] = {1, 1, 2, "%-143s", nullptr, 0, 0, nullptr, nullptr, 0, {}, nullptr};
+    s.table[0] = {1, 1, 2, "%-143sP", nullptr, 0, 0, nullptr, nullptr, 0, {}, nullptr};
     EXPECT_EQ(0, FxScriptLoad(script));
     FxAppBegin(&s.fx);
     FxFormLoad(&s.form, s.table, 1);
@@ -451,6 +451,67 @@ TEST_F(Frame, FolderBrowserGoesInAndUpAndPicks)
     EXPECT_NE(std::string::npos, t.find("browse left"));
     std::string cmd = "rm -rf '" + dir + "'";
     (void)std::system(cmd.c_str());
+}
+
+// A path field gives and takes UTF-8 whatever was done first (filled, then
+// given its browser, or the other way round): the name it was given comes
+// back once, never converted again, and a name typed with accents comes
+// back in UTF-8. A folder browse goes only on a path field.
+TEST_F(Frame, APathFieldIsUtf8ByItsType)
+{
+    const std::string ete = "/tmp/\xC3\x89t\xC3\xA9 \xC3\x9F/";  // "Été ß" in UTF-8
+    const std::string lodz =
+        "/tmp/\xC5\x81\xC3\xB3"
+        "d\xC5\xBA/";  // "Łódź": Ł is no stored character
+    struct Case {
+        const char* picture;
+        bool browseFirst;
+        std::string given;
+        std::string script;
+        std::string got;
+        int attached;
+    } cases[] = {
+        {"%-143sP", false, ete, "", ete, 0},
+        {"%-143sP", true, ete, "", ete, 0},
+        {"%-143sP", false, lodz, "", lodz, 0},
+        // typed: the stored characters the keys give, the name in UTF-8
+        {"%-143sP", false, "", "type " + ete + "\n", ete, 0},
+        // changed after it was given: what the field now shows
+        {"%-143sP", false, lodz, "key End\nkey Backspace\nkey Backspace\n",
+         "/tmp/?\xC3\xB3"
+         "d",
+         0},
+        // no path: the bytes as they were given, and no browse
+        {"%-143s", false, ete, "", ete, -1},
+    };
+    for (const Case& c : cases) {
+        FxReset();
+        FxUseScriptDriver();
+        Folders s{};
+        s.table[0] = {1, 1, 2, "", nullptr, 0, 0, nullptr, nullptr, 0, {}, nullptr};
+        std::strncpy(s.table[0].picture, c.picture, sizeof s.table[0].picture - 1);
+        ASSERT_EQ(0, FxScriptLoad((c.script + "key Esc\nkey Esc\n").c_str()));
+        FxAppBegin(&s.fx);
+        FxFormLoad(&s.form, s.table, 1);
+        FxWindowCreate(&s.window, 2, 2, 10, 60, 1, 1, ' ', nullptr);
+        int attached = 0;
+        if (c.browseFirst)
+            attached = FxAttachFolderBrowse(&s.form, 1, "Folder", s.buffer);
+        FxFieldSet(&s.form, 1, c.given.c_str());
+        if (!c.browseFirst)
+            attached = FxAttachFolderBrowse(&s.form, 1, "Folder", s.buffer);
+        EXPECT_EQ(c.attached, attached) << c.picture;
+        FxWindowAttachForm(&s.window, &s.form, 0);
+        FxAppRun(&s.fx, 0);
+        std::string got = FxFieldGet(&s.form, 1);
+        while (!got.empty() && got.back() == ' ')
+            got.pop_back();
+        EXPECT_EQ(c.got, got) << c.picture << " " << c.script << FxTranscript();
+        // asked twice, the same name
+        EXPECT_EQ(std::string(FxFieldGet(&s.form, 1)).substr(0, got.size()), got);
+        FxWindowClose(&s.window, 1);
+        FxAppEnd(&s.fx);
+    }
 }
 
 TEST_F(Frame, PrinterChoiceEndsWithFile)
