@@ -394,8 +394,11 @@ ReplaceOutcome CheckNewCode(CodeKind kind, Table& master, const std::string& old
         outcome.message = bwps::msg::kTooLong;
         return outcome;
     }
-    const int exists =
-        kind == CodeKind::Customer ? bwps::msg::kCustomerExists : bwps::msg::kItemExists;
+    // the refusal names the file that holds the code
+    const int productHasIt = bwps::msg::kProductCode, serviceHasIt = bwps::msg::kItemExists;
+    const int exists = kind == CodeKind::Customer  ? bwps::msg::kCustomerExists
+                       : kind == CodeKind::Product ? productHasIt
+                                                   : serviceHasIt;
     std::vector<uint8_t> buffer(kWorkLength, 0);
     KeyBuffer key;
     std::memcpy(key.bytes, newCode.data(), newCode.size());
@@ -420,7 +423,7 @@ ReplaceOutcome CheckNewCode(CodeKind kind, Table& master, const std::string& old
         if (!s.Is(B_KEY_NOT_FOUND)) {
             if (!s.Ok())
                 s.Report();
-            outcome.message = exists;
+            outcome.message = kind == CodeKind::Product ? serviceHasIt : productHasIt;
             return outcome;
         }
     }

@@ -33,6 +33,7 @@
 #include "bwps/screens.h"
 #include "bwps/settings.h"
 #include "bwps/stored_text.h"
+#include "bwps/string_names.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
@@ -243,6 +244,8 @@ int AcceptLine(Screen& s, bool leavingGrid)
     line->termsB = dates[2];
     line->amount = amount;
     line->discount = FxRound(Amount(&s.grid, G_DISCOUNT), 2);
+    // a line kept is typed work: Esc asks before it is dropped
+    FxFormSetChanged(&s.main, 1);
     return FX_GO_ON;
 }
 
@@ -451,10 +454,58 @@ bool WriteAll(Screen& s, CustomerRecord& master)
     return true;
 }
 
+// What F10 would post: the documents typed and their total, as the
+// posting adds them up.
+struct Typed {
+    int documents = 0;
+    double total = 0;
+};
+
+Typed TypedDocuments(Screen& s)
+{
+    Typed t;
+    for (void* p = FxGridFirst(&s.grid); p != nullptr; p = FxGridNext(&s.grid)) {
+        const Line& line = *static_cast<const Line*>(p);
+        if (line.document[0] == '\0')
+            continue;
+        ++t.documents;
+        const bool adds = s.customer ? line.type != 'C' : line.type != 'D';
+        t.total += adds ? line.amount : -line.amount;
+    }
+    t.total = FxRound(t.total, 2);
+    return t;
+}
+
+// F10 posts at once what cannot be taken back here: it asks first, naming
+// what goes where.
+bool PostConfirmed(Screen& s, const Typed& t)
+{
+    char amount[32] = {};
+    FxFormatAmount(t.total, amount, 2);
+    const std::string who = bwps::text::FieldTrimRight(s.master->Code, sizeof s.master->Code);
+    const std::string text = "Post " + std::to_string(t.documents) +
+                             (t.documents == 1 ? " document" : " documents") + " (total " +
+                             bwps::text::Trim(amount) + ") as the opening balance of " +
+                             (s.customer ? "customer " : "vendor ") + who +
+                             "?\nThe ledger, the open items and the balance take them at once.";
+    return FxMessageBox(FxGetMainWindow(), text.c_str(), nullptr, FX_MB_YESNO | FX_MB_ICONQUESTION,
+                        0) == FX_ID_YES;
+}
+
 int OnPost(void*)
 {
     Screen& s = *g_screen;
     if (s.inGrid && AcceptLine(s, true) != FX_GO_ON)
+        return FX_STAY;
+    const Typed typed = TypedDocuments(s);
+    if (typed.documents == 0) {
+        FxMessageBox(FxGetMainWindow(),
+                     "No document was typed: there is nothing to post.\nType the customer's "
+                     "open documents on the lines, then press F10.",
+                     nullptr, FX_MB_OK | FX_MB_ICONINFORMATION, 0);
+        return FX_STAY;
+    }
+    if (!PostConfirmed(s, typed))
         return FX_STAY;
     CustomerRecord master = *s.master;
     bwps::WriteBatch batch;
@@ -473,14 +524,25 @@ int OnPost(void*)
     return FX_LEAVE;
 }
 
+// Whether to leave without posting the lines typed; No is the default: the
+// lines typed are kept.
+bool AbandonConfirmed()
+{
+    int choice = 2;
+    return AskMessage(bwps::msg::kAbandon, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
+                      nullptr, 0, 0, 0, 0, 0) == 0 &&
+           choice == 1;
+}
+
 int OnAbandon(void*)
 {
-    int choice = 0;
-    if (AskMessage(bwps::msg::kAbandon, MESSAGE_DEFAULT_CONTEXT, &choice, MESSAGE_BUTTONS_YES_NO,
-                   nullptr, 0, 0, 0, 0, 0) == 0 &&
-        choice == 1)
-        return FX_LEAVE;
-    return FX_STAY;
+    return AbandonConfirmed() ? FX_LEAVE : FX_STAY;
+}
+
+// Esc with lines typed asks as F6 does.
+int AskLeave(FxForm*)
+{
+    return AbandonConfirmed() ? 1 : 0;
 }
 
 int OnRemoveLine(void*)
@@ -512,6 +574,7 @@ void SetKeys(FxForm* form)
 {
     FxSetKeyState(form, kF4, 0);
     FxSetKeyHandler(form, FX_KEY_F10, OnPost);
+    FxSetKeyCaption(form, FX_KEY_F10, "Post");
     FxSetKeyHandler(form, kF6, OnAbandon);
     FxSetKeyCaption(form, kF6, "Abandon");
     FxSetKeyHandler(form, kShiftF6, OnRemoveLine);
@@ -526,18 +589,19 @@ void BuildFields(Screen& s)
     s.mainFields[0].entryHandler = OnMainEnter;
     s.mainFields[0].exitHandler = OnMainExit;
     s.mainFields[1] = ScreenField{};
-    s.gridFields[0] = bwps::Field(G_DOCUMENT, 4, 1, "%-10sC");
-    s.gridFields[1] = bwps::Field(G_TYPE, 4, 13, "%-1sC");
+    s.gridFields[0] = bwps::Field(G_DOCUMENT, 4, 1, "%-10sC").Prompt(bwps::str::kBalanceDocument);
+    s.gridFields[1] = bwps::Field(G_TYPE, 4, 13, "%-1sC").Prompt(bwps::str::kBalanceType);
     s.gridFields[1].exitHandler = OnTypeExit;
-    s.gridFields[2] = bwps::Field(G_DATE, 4, 16, "nn/nn/nn");
+    s.gridFields[2] = bwps::Field(G_DATE, 4, 16, "nn/nn/nn").Prompt(bwps::str::kBalanceDate);
     s.gridFields[2].exitHandler = OnDateExit;
-    s.gridFields[3] = bwps::Field(G_TERMS_A, 4, 26, "nn/nn/nn");
+    s.gridFields[3] =
+        bwps::Field(G_TERMS_A, 4, 26, "nn/nn/nn").Prompt(bwps::str::kBalanceDiscountDate);
     s.gridFields[3].exitHandler = OnTermsExit;
-    s.gridFields[4] = bwps::Field(G_TERMS_B, 4, 36, "nn/nn/nn");
+    s.gridFields[4] = bwps::Field(G_TERMS_B, 4, 36, "nn/nn/nn").Prompt(bwps::str::kBalanceDueDate);
     s.gridFields[4].exitHandler = OnTermsExit;
-    s.gridFields[5] = bwps::Field(G_AMOUNT, 4, 46, "%12.2f");
+    s.gridFields[5] = bwps::Field(G_AMOUNT, 4, 46, "%12.2f").Prompt(bwps::str::kBalanceAmount);
     s.gridFields[5].exitHandler = OnAmountExit;
-    s.gridFields[6] = bwps::Field(G_DISCOUNT, 4, 60, "%10.2f");
+    s.gridFields[6] = bwps::Field(G_DISCOUNT, 4, 60, "%10.2f").Prompt(bwps::str::kBalanceDiscount);
     s.gridFields[7] = ScreenField{};
 }
 
@@ -608,10 +672,11 @@ int Edit(int customer, uint16_t masterFile, uint16_t openFile, uint16_t accounts
         FxWindowAttachForm(&s.window, &s.main, 0);
         FxWindowText(&s.window, 1, 2, -1, "Posting date:", 0);
         FxWindowText(&s.window, 3, 1, -1,
-                     "Document    T Date      Terms A   Terms B   Amount        Discount", 0);
+                     "Document    T Date      Disc. by  Due       Amount        Discount", 0);
         s.grid.lineEnter = OnLineEnter;
         s.grid.lineShow = OnLineShow;
         s.grid.lineLeave = OnLineLeave;
+        s.main.question = AskLeave;
         SetKeys(&s.main);
         SetKeys(&s.grid);
         FxGridBlock block{FX_SCREEN_LAST_ROW - 7 - 4, 1, 75, 1};

@@ -8,9 +8,12 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/check_table.h"
+#include "bwps/files.h"
 #include "bwps/fixed_text.h"
 #include "bwps/session.h"
+#include "bwps/table.h"
 #include "bwps/transfer.h"
+#include "recman.h"
 #include "text_encoding.h"
 
 #include <dlfcn.h>
@@ -62,6 +65,99 @@ int Fail(const std::string& text, int status)
 {
     SayF(stderr, "bwpos: %s\n", text.c_str());
     return status;
+}
+
+// Why a data file cannot be opened, as `files` lists it and as the refusals
+// of the data commands name it: the file is not there, another process
+// holds it, this user may not read it, or it is damaged.
+enum class Unopened {
+    None,
+    Missing,
+    InUse,
+    NotPermitted,
+    Damaged
+};
+
+struct FileProblem {
+    Unopened cause = Unopened::None;
+    int status = 0;
+};
+
+FileProblem ProblemOf(int fileNumber, const std::string& path)
+{
+    if (path.empty() || RecmanFileExists(path.c_str()) == 0)
+        return {Unopened::Missing, B_FILE_NOT_FOUND};
+    bwps::Table file;
+    const int status = file.OpenPath(static_cast<bwps::FileNo>(fileNumber), path.c_str()).status;
+    switch (status) {
+        case B_OK:
+            return {};
+        case B_FILE_NOT_FOUND:
+            return {Unopened::Missing, status};
+        case B_FILE_IN_USE:
+        case B_RECORD_IN_USE:
+        case B_INCOMPATIBLE_MODE:
+            return {Unopened::InUse, status};
+        case B_PERMISSION_ERROR:
+            return {Unopened::NotPermitted, status};
+        default:
+            return {Unopened::Damaged, status};
+    }
+}
+
+// The cause as the Records column of `files` shows it.
+std::string CountText(const FileProblem& p)
+{
+    switch (p.cause) {
+        case Unopened::Missing:
+            return "missing";
+        case Unopened::InUse:
+            return "in use elsewhere";
+        case Unopened::NotPermitted:
+            return "not readable by this user";
+        default:
+            return "damaged (record-manager status " + std::to_string(p.status) + ")";
+    }
+}
+
+// The one line of a refusal for the file (named by `what`) and its exit
+// status.
+std::string RefusalOf(const std::string& company, const std::string& what, const FileProblem& p,
+                      int* status)
+{
+    *status = p.cause == Unopened::InUse ? kExitCompanyInUse : 4;
+    switch (p.cause) {
+        case Unopened::Missing:
+            return "the company in " + company + " is incomplete: " + what + " is missing";
+        case Unopened::InUse:
+            return "the company in " + company + " is in use: " + what +
+                   " is locked by another process; try again when it is done";
+        case Unopened::NotPermitted:
+            return "the company in " + company + " cannot be read: this user may not read " + what +
+                   " (make the company folder's files readable and writable for every "
+                   "user of bwpos)";
+        default:
+            return "the company in " + company + " is damaged: " + what +
+                   " cannot be opened (record-manager status " + std::to_string(p.status) + ")";
+    }
+}
+
+// A data file of the company that another process holds locked or that
+// this user may not read: its refusal (empty when there is none; what
+// else keeps the company from opening is the company check's to say).
+std::string LockedOrForbidden(const Libraries& libs, const std::string& company, int* status)
+{
+    for (int n = 1; n <= bwps::No(bwps::FileNo::CashRegisters); ++n) {
+        if (libs.GetDataFileKind(n) != 1)
+            continue;
+        const char* name = libs.GetDataFileName(n);
+        if (name == nullptr)
+            continue;
+        const FileProblem p = ProblemOf(n, company + "/" + name);
+        if (p.cause == Unopened::InUse || p.cause == Unopened::NotPermitted)
+            return RefusalOf(Printable(company), name, p, status);
+    }
+    return "";
 }
 
 struct Entries {
@@ -240,8 +336,11 @@ int RunDataCommand(int argc, char** argv)
         return Fail(server, 4);
     if (const std::string held = HeldDataFile(libs, company); !held.empty())
         return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
-    if (libs.DetectDataSetVersion(company.c_str()) != kDataSetCurrent)
-        return Fail(CompanyProblem(libs, company), 4);
+    if (libs.DetectDataSetVersion(company.c_str()) != kDataSetCurrent) {
+        int status = 4;
+        const std::string refusal = LockedOrForbidden(libs, company, &status);
+        return Fail(refusal.empty() ? CompanyProblem(libs, company) : refusal, status);
+    }
 
     if (!UseScript("", error))
         return Fail(error, 2);
@@ -259,6 +358,7 @@ int RunDataCommand(int argc, char** argv)
         // utilities take for the same file.
         SayF(stdout, "%-4s  %-4s  %-32s  %s\n", "File", "Key", "Description", "Records");
         std::string unreadable;
+        FileProblem first;
         int unread = 0;
         for (const FileCheckRow& r : rows) {
             if (r.FileNumber == 0)
@@ -277,18 +377,28 @@ int RunDataCommand(int argc, char** argv)
                 // sign-in; the program checks its base files when it starts
                 count = "none yet";
             } else if (r.RecordCount < 0) {
-                count = "missing or unreadable";
-                if (unread++ == 0)
-                    unreadable = file + " " + what;
+                // the count did not say why: the file is opened again for it
+                const char* name = libs.GetDataFileName(r.FileNumber);
+                const FileProblem p =
+                    ProblemOf(r.FileNumber, name != nullptr ? company + "/" + name : "");
+                count = CountText(p);
+                if (unread++ == 0) {
+                    unreadable = "file " + file + " (" + what + ")";
+                    first = p;
+                }
             }
             SayF(stdout, "%-4s  %-4s  %-32s  %s\n", file.c_str(), key, what, count.c_str());
         }
-        if (unread > 0)
-            status =
-                Fail("the company in " + company + " is damaged: file " + unreadable +
-                         (unread > 1 ? " and " + std::to_string(unread - 1) + " more are" : " is") +
-                         " missing or unreadable",
-                     4);
+        if (unread > 0) {
+            if (first.cause == Unopened::None)  // it opens now: what it was is not known
+                first = {Unopened::Damaged, 0};
+            int exit = 4;
+            std::string line = RefusalOf(Printable(company), unreadable, first, &exit);
+            if (unread > 1)
+                line += " (and " + std::to_string(unread - 1) + " more " +
+                        (unread > 2 ? "files are" : "file is") + " listed as not opened)";
+            status = Fail(line, exit);
+        }
     } else if (command == "import" && a.update && e.IdentifyingKey(a.file) < 0) {
         e.CheckAll(nullptr);
         status = Fail("file " + std::to_string(a.file) + " (" + e.Description(a.file) +

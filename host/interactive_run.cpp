@@ -82,6 +82,7 @@ int RunInteractive()
         const std::string held = exitCode == 27 ? h.HeldDefaultCompany(heldFile) : std::string();
         const std::string older =
             exitCode == 27 && held.empty() ? h.OlderDefaultCompany() : std::string();
+        const std::string refusal = h.SignInRefusal();
         h.Stop();
         EndTerminal();
         if (!held.empty())
@@ -91,7 +92,7 @@ int RunInteractive()
                             " was not opened: its data is of an earlier release and was not "
                             "converted (F10 on the conversion screen converts it)",
                         kExitSignIn);
-        return Fail("not signed in (exit code " + std::to_string(exitCode) + ")", kExitSignIn);
+        return Fail("not signed in: " + refusal, kExitSignIn);
     }
     std::vector<MenuEntry> menu = h.Menu();
     for (const MenuEntry& e : SessionScreenEntries())

@@ -6,6 +6,8 @@
 
 #include "bwps/home_folder.h"
 #include "bwps/session.h"
+#include "bwps/users.h"
+#include "fx.h"
 #include "recman.h"
 #include "text_encoding.h"
 
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -188,6 +191,38 @@ std::string Host::LastError()
     Errors(&status, &path);
     return "record-manager error " + std::to_string(status) + " on " + Printable(path) +
            StatusWhy(status, path) + FolderWhy(status, path);
+}
+
+std::string Host::SignInRefusal()
+{
+    using Failures = int (*)();
+    const auto failures = reinterpret_cast<Failures>(dlsym(libs.base, "GetSignInFailureCount"));
+    if (failures != nullptr && failures() >= SIGN_IN_ATTEMPTS)
+        return "the password was refused " + std::to_string(SIGN_IN_ATTEMPTS) + " times";
+    const FxAppObject* app = FxApp();
+    const std::string user(app->userId, strnlen(app->userId, sizeof app->userId));
+    const std::string password(app->password, strnlen(app->password, sizeof app->password));
+    using Check = int (*)(int*, const char*, int*, const char*, int*);
+    const auto check = reinterpret_cast<Check>(dlsym(libs.base, "BWPSCheckUser"));
+    if (check != nullptr && !user.empty()) {
+        // tried as given and in capitals, as the sign-in tries them
+        int inForce = 0, known = 0, accepted = 0;
+        for (const bool upper : {false, true}) {
+            const std::string id = upper ? bwps::encoding::UpperStored(user) : user;
+            const std::string pw = upper ? bwps::encoding::UpperStored(password) : password;
+            int force = 0, idValid = 0, passwordValid = 0;
+            if (check(&force, id.c_str(), &idValid, pw.c_str(), &passwordValid) == 0)
+                continue;
+            inForce |= force;
+            known |= idValid;
+            accepted |= idValid & passwordValid;
+        }
+        if (inForce && !known)
+            return "the user id " + Printable(user) + " is not known";
+        if (inForce && !accepted)
+            return "the password given for " + Printable(user) + " was refused";
+    }
+    return "the sign-in was left, or the company could not be opened";
 }
 
 std::vector<MenuEntry> Host::Menu()
@@ -388,10 +423,7 @@ int SignIn(Host& h, const std::string& company)
         return Fail("not signed in to the company in " + shown + ": " + h.LastError(),
                     kExitRecordManager);
     if (exitCode != 0 || h.Session()->DataPath[0] == 0)
-        return Fail("not signed in to the company in " + shown +
-                        ": the company was not opened or the user id or password was refused"
-                        " (exit code " +
-                        std::to_string(exitCode) + ")",
+        return Fail("not signed in to the company in " + shown + ": " + h.SignInRefusal(),
                     kExitSignIn);
     return 0;
 }

@@ -76,6 +76,10 @@ struct Host {
 
     // "record-manager error S on PATH" of the last report.
     std::string LastError();
+    // Why the sign-in did not let the user in, in words: the user id or
+    // the password given was refused, the password was wrong too often at
+    // the sign-in screen, or the sign-in was left.
+    std::string SignInRefusal();
     std::string FolderWhy(int status, const std::string& path);
 
     std::vector<MenuEntry> Menu();

@@ -373,6 +373,24 @@ Selection CustomerSelection(const PromotionHeaderRecord& h)
             bwps::text::FieldTrim(h.CustomerLast, sizeof h.CustomerLast)};
 }
 
+// The transaction on screen differs from what was stored or started:
+// lines kept, made again or taken out count as typed work, which Esc then
+// asks before dropping (the header's fields the screen marks itself).
+void MarkChanged(Screen& s)
+{
+    FxFormSetChanged(&s.main, 1);
+}
+
+// A row kept into its list: a new line, or one typed on, marks the
+// transaction changed.
+template <class Line>
+bool PutRow(Screen& s, FxForm* grid, const Line& row)
+{
+    if (FxGridCurrent(grid) == nullptr || FxFormChanged(grid) == 1)
+        MarkChanged(s);
+    return items::PutGridRow(&s.fx, grid, row);
+}
+
 // The product lines made again when the selection changed; else the
 // price kind applied to them. 1 regenerated, 0 unchanged, -1 failed.
 int RegenerateProducts(Screen& s)
@@ -382,6 +400,7 @@ int RegenerateProducts(Screen& s)
         const int done = GeneratePromoProductLines(&s.t);
         MarkAllPromoLines(&s.t);
         FxGridRedraw(&s.grid);
+        MarkChanged(s);
         if (!done)
             return -1;
         s.products_ = now;
@@ -396,6 +415,7 @@ int RegenerateCustomers(Screen& s)
 {
     const Selection now = CustomerSelection(s.t.header);
     if (now.kind > PROMO_CUSTOMERS_NONE && !(now == s.customers_)) {
+        MarkChanged(s);
         if (!GeneratePromoCustomerLines(&s.t))
             return -1;
         s.customers_ = now;
@@ -495,6 +515,8 @@ int OnNumberExit(void*)
             FxGridRedraw(&s.customerGrid);
             s.shownNumber = number;
             FxSetKeyState(&s.main, kKeyDelete, 1);
+            // the transaction as stored: nothing to lose by leaving yet
+            FxFormSetChanged(&s.main, 0);
             return FX_GRID_FILLED;
         }
         if (st.NotFound()) {
@@ -864,7 +886,7 @@ bool KeepRow(Screen& s)
     else if (l.PriceKind == PROMO_PERCENT)
         l.Amount = std::atof(FxFieldGet(&s.grid, kLinePercent));
     l.PromoPrice = std::atof(FxFieldGet(&s.grid, kPromoPrice));
-    return items::PutGridRow(&s.fx, &s.grid, l);
+    return PutRow(s, &s.grid, l);
 }
 
 // Leaving a row: up from the first row goes back to the product part's
@@ -931,6 +953,7 @@ int OnCustomerCodeExit(void*)
         if (FxGridCurrent(&s.customerGrid) == nullptr)
             return FX_GO_ON;
         FxGridLine(&s.fx, &s.customerGrid, nullptr, items::kRemoveLine);
+        MarkChanged(s);
         return kLineRemoved | FX_RECORD_DONE;
     }
     CustomerRecord c{};
@@ -954,7 +977,7 @@ bool KeepCustomerRow(Screen& s)
     const PromotionCustomerLine& l = s.t.customerLine;
     if (bwps::text::FieldTrim(l.Customer, sizeof l.Customer).empty())
         return true;
-    return items::PutGridRow(&s.fx, &s.customerGrid, l);
+    return PutRow(s, &s.customerGrid, l);
 }
 
 // Leaving a row: up from the first row goes back to the customer part's
@@ -987,6 +1010,7 @@ int OnDeleteLine(void*)
     if (grid == nullptr || FxGridCurrent(grid) == nullptr)
         return FX_STAY;
     FxGridLine(&s.fx, grid, nullptr, items::kRemoveLine);
+    MarkChanged(s);
     return kLineRemoved | FX_RECORD_DONE;
 }
 
@@ -1395,6 +1419,14 @@ void SetPages(Screen& s)
         FxFieldSetPage(&s.main, field, kCustomerPage);
 }
 
+// Esc with a transaction typed (its header, or lines kept, made or taken
+// out since it was started, read or saved; or a line being typed) asks
+// before it is dropped, as every editor does.
+int AskLeave(FxForm*)
+{
+    return AskChoiceMessage(nullptr);
+}
+
 void DrawTexts(Screen& s)
 {
     struct Label {
@@ -1463,7 +1495,7 @@ int RunPromotions()
         {{&s.main, s.mainFields, false},
          {&s.grid, s.gridFields, true},
          {&s.customerGrid, s.customerGridFields, true}},
-        {OnNewRecord, nullptr, OnLineEnter, OnLineShow, OnLineLeave, nullptr},
+        {OnNewRecord, AskLeave, OnLineEnter, OnLineShow, OnLineLeave, nullptr},
         [&s] {
             FxSetKeyHandler(&s.main, kKeyNew, nullptr);
             FxSetKeyHandler(&s.main, kKeyLookUp, OnLookUp);

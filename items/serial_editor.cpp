@@ -59,9 +59,10 @@ constexpr MovementType kTypes[] = {
     {'P', 'I', 'A'}, {'P', 'R', 'R'}, {'B', 'I', 'R'},
     {'B', 'R', 'A'}, {'I', '1', 'A'}, {'O', '5', 'R'},
 };
+// Each shown whole, its two letters first: typing them picks it.
 constexpr char kTypeChoices[] =
-    "\x01MR|Merchandise Received,PR|Purchase Return,IN|Invoice,SR|Sales Return,II|Inventory "
-    "In,IO|Inventory Out";
+    "\x01MR Merchandise Received,PR Purchase Return,IN Invoice,SR Sales Return,II Inventory "
+    "In,IO Inventory Out";
 constexpr char kEffectChoices[] =
     "\x01"
     "Add,Remove";
@@ -658,12 +659,12 @@ void BuildFields(Screen& s)
     s.mainFields[4].entryHandler = OnMainEnter;
     s.mainFields[5] = ScreenField{};
     s.gridFields[0] =
-        Field(kType, 5, 2, "%-18sm").Prompt(str::kSerialMovement).Choices(kTypeChoices);
+        Field(kType, 5, 2, "%-23sm").Prompt(str::kSerialMovement).Choices(kTypeChoices);
     s.gridFields[0].exitHandler = OnTypeExit;
     s.gridFields[1] =
-        Field(kDocument, 5, 23, "%-10sC").Prompt(str::kSerialDocument).Flags(FX_FIELD_UPPER);
+        Field(kDocument, 5, 26, "%-10sC").Prompt(str::kSerialDocument).Flags(FX_FIELD_UPPER);
     s.gridFields[2] =
-        Field(kParty, 5, 35, "%-10sC").Prompt(str::kSerialCustomerOrVendor).Flags(FX_FIELD_UPPER);
+        Field(kParty, 5, 38, "%-10sC").Prompt(str::kSerialCustomerOrVendor).Flags(FX_FIELD_UPPER);
     s.gridFields[3] = Field(kDate, 5, 53, "nn/nn/nn").Prompt(str::kSerialDate);
     s.gridFields[3].exitHandler = OnDateExit;
     s.gridFields[4] =
@@ -702,8 +703,8 @@ int RunSerialNumbers()
             FxWindowText(&s.window, 2, 2, -1, "Serial number:", 0);
             FxWindowText(&s.window, 2, 50, -1, "In stock:", 0);
             FxWindowText(&s.window, 4, 2, -1, "Movement", 0);
-            FxWindowText(&s.window, 4, 23, -1, "Document", 0);
-            FxWindowText(&s.window, 4, 35, -1, "Cust/Vendor", 0);
+            FxWindowText(&s.window, 4, 26, -1, "Document", 0);
+            FxWindowText(&s.window, 4, 38, -1, "Cust/Vendor", 0);
             FxWindowText(&s.window, 4, 53, -1, "Date", 0);
             FxWindowText(&s.window, 4, 63, -1, "Add/Remove", 0);
         });

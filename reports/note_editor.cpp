@@ -1459,7 +1459,8 @@ private:
         }
         if (!ed_.changed_)
             return true;
-        int choice = 1;
+        // Yes (save) is the default: Enter pressed by habit keeps what was typed
+        int choice = 2;
         AskMessage(bwps::msg::kSaveChangedText, MESSAGE_DEFAULT_CONTEXT, &choice, " No,Yes,Cancel",
                    nullptr, 0, 0, 0, 0, 0);
         if (choice == 3)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
@@ -99,13 +100,25 @@ int OnSignInKey(void* context)
     char upper[sizeof password] = {};
     for (size_t i = 0; i < sizeof password; ++i)
         upper[i] = bwps::encoding::UpperStored(password[i]);
+    // The user screen keeps ids in upper case: an id typed in lower case
+    // is looked for as typed first, then in that form, as the silent
+    // sign-in does.
+    const std::string typed = FxFieldGet(&c.form, kFieldUserId);
     char key[256] = {};
-    MakeUserIdKey(key, FxFieldGet(&c.form, kFieldUserId));
+    MakeUserIdKey(key, typed.c_str());
+    char upperKey[256] = {};
+    MakeUserIdKey(upperKey, bwps::encoding::UpperStored(typed).c_str());
+    const bool otherCase = std::memcmp(key, upperKey, USER_ID_LENGTH) != 0;
 
     using bwps::users::SupervisorCheck;
+    const char* supervisorKey = key;
     SupervisorCheck supervisor = bwps::users::CheckSupervisor(key, password);
+    if (supervisor == SupervisorCheck::NotSupervisor && otherCase) {
+        supervisorKey = upperKey;
+        supervisor = bwps::users::CheckSupervisor(upperKey, password);
+    }
     if (supervisor == SupervisorCheck::WrongPassword)
-        supervisor = bwps::users::CheckSupervisor(key, upper);
+        supervisor = bwps::users::CheckSupervisor(supervisorKey, upper);
     switch (supervisor) {
         case SupervisorCheck::SignedIn:
             bwps::users::SignInSupervisor();
@@ -119,7 +132,9 @@ int OnSignInKey(void* context)
         return FX_STAY;
 
     UserRecord record{};
-    const bwps::Status status = c.userFile.Get(B_GET_EQUAL, key, &record, sizeof record);
+    bwps::Status status = c.userFile.Get(B_GET_EQUAL, key, &record, sizeof record);
+    if (status.Is(B_KEY_NOT_FOUND) && otherCase)
+        status = c.userFile.Get(B_GET_EQUAL, upperKey, &record, sizeof record);
     if (status.Ok()) {
         if (!bwps::users::PasswordMatches(record, password) &&
             !bwps::users::PasswordMatches(record, upper))

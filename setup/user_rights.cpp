@@ -633,6 +633,9 @@ int OnUserLeave(void* context)
     std::memcpy(s.confirm, s.record.Password, sizeof s.confirm);
     UseAccessTableOf(s);
     ShowRecord(s);
+    // a stored user as read: nothing to lose by leaving yet
+    if (s.existing)
+        FxFormSetChanged(&s.form, 0);
     return FX_GO_ON;
 }
 

@@ -864,7 +864,8 @@ int OnAcceptSystemId(void* context)
 // Esc after something was typed: the copy is not made, so ask first.
 int AskLeaveSystemId(FxForm*)
 {
-    return AskNumberedMessage(bwps::msg::kLeaveWithoutCopying, nullptr, 1) == 1 ? 1 : 0;
+    // No is the default: what was typed stays
+    return AskNumberedMessage(bwps::msg::kLeaveWithoutCopying, nullptr, 2) == 1 ? 1 : 0;
 }
 
 }  // namespace

@@ -541,7 +541,8 @@ int UnlockArchiveFilesKey(void* context)
 // Esc after something was typed: what was typed is not kept, so ask first.
 int AskLeaveBackupScreen(FxForm*)
 {
-    int choice = 1;
+    // No is the default: what was typed stays
+    int choice = 2;
     if (AskMessage(bwps::msg::kLeaveBackupScreen, 1, &choice, nullptr, nullptr, -1, -1, 0, 0, 0) !=
         0)
         return 1;

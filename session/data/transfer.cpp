@@ -79,6 +79,24 @@ void SetError(TransferContext* c, const std::string& text)
     c->Error[n] = '\0';
 }
 
+// Why the data file of a transfer could not be opened, in words.
+std::string DataFileRefusal(int fileNumber, int status)
+{
+    const std::string name = GetDataFileName(fileNumber);
+    if (status == B_FILE_IN_USE || status == B_RECORD_IN_USE || status == B_INCOMPATIBLE_MODE)
+        return name +
+               ": the data file is in use: another process holds it locked; try again "
+               "when it is done";
+    if (status == B_PERMISSION_ERROR)
+        return name +
+               ": this user may not read the data file (make the company folder's files "
+               "readable and writable for every user of bwpos)";
+    if (status == B_FILE_NOT_FOUND)
+        return name + ": the data file is missing";
+    return name + ": the data file cannot be opened (record-manager status " +
+           std::to_string(status) + ")";
+}
+
 // Shows the failure of a line: one message naming file, line and column.
 void ShowLineError(TransferContext* c)
 {
@@ -1251,9 +1269,7 @@ int ExportDataFileToText(TransferContext* c)
     bwps::Status s = data.Open(static_cast<bwps::FileNo>(c->FileNumber));
     if (!s.Ok()) {
         s.Report();
-        SetError(c, std::string(GetDataFileName(c->FileNumber)) +
-                        ": the data file cannot be opened (status " + std::to_string(s.status) +
-                        ")");
+        SetError(c, DataFileRefusal(c->FileNumber, s.status));
         text.Close();
         if (!toOutput)
             fs::remove(work, ec);
@@ -1392,9 +1408,7 @@ int ImportDataFileFromText(TransferContext* c)
     bwps::Status s = data.Open(static_cast<bwps::FileNo>(c->FileNumber), 1024);
     if (!s.Ok()) {
         s.Report();
-        SetError(c, std::string(GetDataFileName(c->FileNumber)) +
-                        ": the data file cannot be opened (status " + std::to_string(s.status) +
-                        ")");
+        SetError(c, DataFileRefusal(c->FileNumber, s.status));
         return 0;
     }
     c->Handle = data.Handle();

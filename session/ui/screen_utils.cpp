@@ -335,7 +335,8 @@ int AskChoiceMessage(FxForm* form)
         if (text == nullptr || text[0] == '\0')
             return 1;
     }
-    int choice = 1;
+    // No is the default: Enter pressed by habit keeps what was typed
+    int choice = 2;
     AskMessage(bwps::msg::kLeaveThisScreenWithoutSavingYour, MESSAGE_DEFAULT_CONTEXT, &choice,
                MESSAGE_BUTTONS_YES_NO, LibraryColorSets() + 5 * 5, 0, 0, 0, 0, 0);
     return choice == 2 ? 0 : 1;

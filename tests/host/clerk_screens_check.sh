@@ -42,6 +42,8 @@ send Enter Enter Enter Enter Enter Enter
 wait_for "A product code; F5 lists the products."
 marked $product_line || { echo "FAILED: the product line with the cursor is not marked"; echo "$screen"; fail=1; }
 send Escape
+wait_for "Leave this screen without saving your changes?"
+send y
 wait_for "Main Menu"
 
 # the secured functions of a new user: their keys on the bar, F1 their help

@@ -644,19 +644,29 @@ TEST_F(HostTest, ASupervisorPasswordInForceRefusesAWrongOne)
     ASSERT_EQ(o.status, 0) << o.out;
     EXPECT_TRUE(Has(o, "RSEditInterface")) << o.out;
 
+    // a refusal says what was refused, and nothing of another status than
+    // the one the run ends with
     struct Case {
         const char* user;
         const char* password;
         int status;
+        const char* said;
     };
     const Case cases[] = {
-        {"x", "wrong", 5},
-        {"HEADKEEPER", "wrong", 5},
-        {"HEADKEEPER", "SECRET", 0},
+        {"x", "wrong", 5, "not signed in to the company in %s: the user id x is not known\n"},
+        {"HEADKEEPER", "wrong", 5,
+         "not signed in to the company in %s: the password given for HEADKEEPER was refused\n"},
+        {"headkeeper", "secret", 0, ""},
+        {"HEADKEEPER", "SECRET", 0, ""},
     };
     for (const Case& c : cases) {
         o = Bwpos({"--company", company, "--user", c.user, "--password", c.password, "103"});
         EXPECT_EQ(o.status, c.status) << c.user << " " << c.password << "\n" << o.out;
+        std::string said = c.said;
+        if (const size_t at = said.find("%s"); at != std::string::npos)
+            said.replace(at, 2, company);
+        EXPECT_TRUE(Has(o, said)) << o.out;
+        EXPECT_FALSE(Has(o, "exit code")) << o.out;
         // a command number nobody has is a usage mistake for every user
         o = Bwpos({"--company", company, "--user", c.user, "--password", c.password, "999"});
         EXPECT_EQ(o.status, 2) << c.user << " " << c.password << "\n" << o.out;

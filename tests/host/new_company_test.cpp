@@ -136,7 +136,7 @@ TEST_F(NewCompanyTest, OpeningItemsKeepTheirCustomer)
                  "\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nfield 6 100\nkey Enter\nkey "
                  "Enter\n";
     o = Run("type C200\nkey Enter\nfield 2 Bay Bakery\nfield 22 NET30\nkey F7\nkey Enter\n" +
-                lines + "key F10\nkey Esc\n",
+                lines + "key F10\nanswer Yes\nkey Esc\n",
             {"120"});
     ASSERT_EQ(o.status, 0) << o.out;
     const std::string items = Export(3);
@@ -638,8 +638,8 @@ TEST_F(NewCompanyTest, ARefusedRestoreSaysSoAndChangesNothing)
     }
 }
 
-// bwpos files lists every data file; one missing or unreadable fails the
-// command, which names it.
+// bwpos files lists every data file; one missing or damaged fails the
+// command, which names it and what is wrong with it.
 TEST_F(NewCompanyTest, FilesFailsOnAMissingOrUnreadableDataFile)
 {
     // a program folder where nobody has signed in yet has no station files:
@@ -657,9 +657,11 @@ TEST_F(NewCompanyTest, FilesFailsOnAMissingOrUnreadableDataFile)
     };
     const Case cases[] = {
         {"BPOSTEND.DB", true, "is incomplete: BPOSTEND.DB is missing"},
-        {"BPOSTEND.DB", false, "is damaged: file 33 Tenders is missing or unreadable\n"},
-        {"BPOSQHED.DB", true, "is damaged: file 79 Query Headers is missing or unreadable\n"},
-        {"BPOSQHED.DB", false, "is damaged: file 79 Query Headers is missing or unreadable\n"},
+        {"BPOSTEND.DB", false,
+         "is damaged: file 33 (Tenders) cannot be opened (record-manager status 30)\n"},
+        {"BPOSQHED.DB", true, "is incomplete: file 79 (Query Headers) is missing\n"},
+        {"BPOSQHED.DB", false,
+         "is damaged: file 79 (Query Headers) cannot be opened (record-manager status 30)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.remove ? " missing" : " unreadable"));

@@ -27,8 +27,8 @@ restore() {
     wait_for "Backup and Restore"
     send Space
     wait_for "Restore copies it back"
-    send C-u
-    send "$work/BACKUP" Enter
+    # a restore reads from the backup folder
+    send Enter
     wait_for "Source        $work/BACKUP"
     send F10
     wait_for "It will be replaced by the backup"

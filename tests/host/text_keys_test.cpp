@@ -188,7 +188,7 @@ std::string OpeningItemsScript()
         s += std::string("field 1 ") + l[0] + "\nkey Enter\nfield 2 " + l[1] +
              "\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nfield 6 " + l[2] +
              "\nkey Enter\nkey Enter\n";
-    return s + "key F10\nkey Esc\n";
+    return s + "key F10\nanswer Yes\nkey Esc\n";
 }
 
 // A sale of `invoice`, dated today.
@@ -724,7 +724,7 @@ TEST_F(TextKeysTest, ImportedOpenItemsKeepEveryNumberTheirOwn)
                    std::string("type ÉCO1\nkey Enter\nkey F7\n") + answer + "key Enter\nfield 1 " +
                        document +
                        "\nkey Enter\nfield 2 I\nkey Enter\nkey Enter\nkey Enter\nkey "
-                       "Enter\nfield 6 40\nkey Enter\nkey Enter\nkey F10\nkey Esc\n",
+                       "Enter\nfield 6 40\nkey Enter\nkey Enter\nkey F10\nanswer Yes\nkey Esc\n",
                    scratch_.path());
         ASSERT_EQ(run.status, 0) << run.out;
     };

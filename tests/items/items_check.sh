@@ -45,7 +45,7 @@ wait_for "Add/Remove"
 # movement line is offered
 send T V Enter S N 1 Enter Enter
 wait_for "Saved."
-wait_for "MR|Merchandise Recei"
+wait_for "MR Merchandise Received"
 send Escape
 wait_for "Leave this screen without saving your changes?"
 send y

@@ -212,7 +212,8 @@ enum {
 typedef int (*FxHandler)(void* context);
 typedef struct FxForm FxForm;
 /* Question callback of a form: called when the user leaves (Esc) a screen
- * whose fields were changed; 1 leaves, 0 stays. */
+ * whose fields were changed (the main form's, or those of the list line the
+ * cursor is on); 1 leaves, 0 stays. */
 typedef int (*FxQuestion)(FxForm* form);
 
 #ifdef __cplusplus
@@ -704,6 +705,9 @@ FX_API int FxFormPage(FxForm* form); /* the page shown, 0 when the form has no p
  * (or saved the one shown) clears it, so that Esc asks its leave question
  * only when something was changed since. 0, -1 without a form. */
 FX_API int FxFormSetChanged(FxForm* form, int changed);
+/* Whether the form holds changes of the person's (see FxFormSetChanged; a
+ * list's form: the line the cursor is on): 1 or 0, -1 without a form. */
+FX_API int FxFormChanged(FxForm* form);
 /* Where a form stands in its window: one problem a line ("field 33 at 23,1
  * is on the window's border"), empty when none: a field outside its window
  * or on its border, two fields shown at once that overlap, a window outside

@@ -166,9 +166,13 @@ int FxChoiceDialog(char** lines, const char* buttons, int, int helpContext, cons
         names.push_back(cur.empty() ? "OK" : cur);
     if (def < 1 || def > static_cast<int>(names.size()))
         def = 1;
+    // Esc takes the button that turns down what is asked, as on every box
+    // (a card's address check: Void), never the default for want of one
     int esc = indexOfCaption(names, "Cancel");
     if (esc < 0)
         esc = indexOfCaption(names, "No");
+    if (esc < 0)
+        esc = indexOfCaption(names, "Void");
     if (esc < 0)
         esc = def - 1;
     std::string text;

@@ -190,6 +190,7 @@ void enterFieldText(FieldState& st)
     st.cursor = st.text.size();
     st.choiceTyped.clear();
     st.choiceRefused = false;
+    st.choiceRefusedText.clear();
 }
 
 // One character typed at the cursor. False (with a beep and the reason on
@@ -407,6 +408,25 @@ std::string checkLeave(FormImpl* fi, int n)
 {
     ScreenField* f = fieldDef(fi, n);
     FieldState* st = fieldState(fi, n);
+    if (f && st && isChoice(f) && st->choiceRefused) {
+        // keys typed on a choice field that took none of them (a text meant
+        // for the next field): the cursor stays, so the text is not lost
+        // while every later field takes what was meant for the one before
+        int def = 1;
+        std::string options;
+        for (const std::string& item : fx::splitChoices(f->choices, &def))
+            options += (options.empty() ? "" : ", ") + fx::trimmed(item);
+        constexpr size_t kStatusWidth = FX_STATUS_LINE_WIDTH;
+        constexpr size_t kShortest = 12;  // what is shown of the text typed, at least
+        std::string why = " is no option (" + options + "): Backspace, then type one.";
+        if (why.size() + kShortest > kStatusWidth)
+            why = " is no option here: Backspace, then type one or press Space.";
+        std::string typed = st->choiceRefusedText;
+        const size_t room = kStatusWidth - why.size() - 2;
+        if (typed.size() > room)
+            typed = typed.substr(0, room - 3) + "...";
+        return fx::quote(typed) + why;
+    }
     if (!f || !st || !st->edited || isChoice(f))
         return std::string();
     PictureKind k = fx::pictureKind(pictureText(f).c_str());

@@ -208,6 +208,14 @@ int FxFormSetChanged(FxForm* form, int changed)
     return 0;
 }
 
+int FxFormChanged(FxForm* form)
+{
+    FormImpl* fi = formImpl(form);
+    if (!fi)
+        return -1;
+    return fi->changed ? 1 : 0;
+}
+
 int FxColumnSetState(FxForm* form, int field, int state)
 {
     return FxFieldSetState(form, field, state);

@@ -89,8 +89,12 @@ void recordDone(Run& r)
 void leave(Run& r, int key, bool escaped)
 {
     if (escaped) {
+        // changed: a field of the main form, or of the list line the cursor
+        // is on, was typed into
         FormImpl* fi = formImpl(r.main);
-        if (fi && fi->changed && r.main->question) {
+        FormImpl* line = r.form != r.main ? formImpl(r.form) : nullptr;
+        const bool changed = (fi && fi->changed) || (line && line->changed);
+        if (fi && changed && r.main->question) {
             int q = r.main->question(r.main);
             if (q == 0) {
                 fx::record("leave refused");
@@ -427,8 +431,11 @@ void typeOnChoice(FormImpl* fi, int n, ScreenField* f, char key)
         fi->changed = true;
         return;
     }
+    if (st->choiceRefused)
+        st->choiceRefusedText += key;
     if (!st->choiceRefused) {
         st->choiceRefused = true;
+        st->choiceRefusedText = typed;
         std::string options;
         for (const std::string& item : items)
             options += (options.empty() ? "" : ", ") + fx::trimmed(item);
@@ -452,6 +459,7 @@ bool forgetChoiceTyping(FormImpl* fi, int n)
         return false;
     st->choiceTyped.clear();
     st->choiceRefused = false;
+    st->choiceRefusedText.clear();
     gStatusLine.clear();
     return true;
 }
@@ -607,6 +615,14 @@ bool turnPage(Run& r, int dir)
     return true;
 }
 
+// A key that does nothing where it was pressed is not dropped unseen: the
+// status line says so (until the next key) and the terminal beeps.
+void refuseKey(const std::string& why)
+{
+    gStatusText = why;
+    fx::terminalBeep();
+}
+
 void pressKey(Run& r, int key)
 {
     r.ctx->key = key;
@@ -614,10 +630,12 @@ void pressKey(Run& r, int key)
     KeyBinding* b = findBinding(r.form, r.ci, key);
     if (b && !b->enabled) {
         fx::record("key " + fx::keyName(key) + " -> off");
+        refuseKey(fx::keyName(key) + " is off on this screen now.");
         return;
     }
     if (b && !actsHere(*b, r.ctx, r.form)) {
         fx::record("key " + fx::keyName(key) + " -> off here");
+        refuseKey(fx::keyName(key) + " does nothing on this field.");
         return;
     }
     if (b && b->handler) {
@@ -628,6 +646,7 @@ void pressKey(Run& r, int key)
     }
     if (b) {
         fx::record("key " + fx::keyName(key) + " -> no action");
+        refuseKey(fx::keyName(key) + " does nothing on this screen.");
         return;
     }
     switch (key) {
@@ -742,12 +761,16 @@ void pressKey(Run& r, int key)
                     } else if (typeChar(fi, n, static_cast<char>(key))) {
                         autoFill(r, n);
                     }
+                } else {
+                    fx::record("key " + fx::keyName(key) + " -> no field takes it");
+                    refuseKey("No field here takes typing.");
                 }
                 return;
             }
             break;
     }
     fx::record("key " + fx::keyName(key) + " -> no action");
+    refuseKey(fx::keyName(key) + " does nothing here.");
 }
 
 }  // namespace

@@ -31,9 +31,11 @@ struct FieldState {
     std::string path;
     // a choice field: the keys typed since the cursor came (or since Space),
     // and whether a key began no option (every key is refused until
-    // Backspace)
+    // Backspace, and so is leaving the field: what was typed there is never
+    // dropped unseen); the keys refused
     std::string choiceTyped;
     bool choiceRefused = false;
+    std::string choiceRefusedText;
 };
 
 struct FormImpl {

@@ -19,6 +19,7 @@
 #include <random>
 #include <thread>
 
+#include <bwps/message_names.h>
 #include "bwps/catalogue.h"
 #include "bwps/records/code_fields.h"
 #include "bwps/records/general.h"
@@ -349,13 +350,14 @@ TEST_F(CodeReplaceTest, RefusedCodesChangeNothing)
     PutCode(service, 0, 15, "SERV1");
     Insert(FileNo::Services, service);
     const Snapshot before = Take(c.kind);
+    // a code another item has is refused in one text naming what has it
     struct Row {
         const char* what;
         const char* newCode;
         int message;
     } rows[] = {
-        {"an existing product", "OTHER", 535},
-        {"a service's code", "SERV1", 535},
+        {"an existing product", "OTHER", bwps::msg::kProductCode},  // "A product already ..."
+        {"a service's code", "SERV1", bwps::msg::kItemExists},      // "A service already ..."
         {"empty", "  ", 193},
         {"longer than the field", "ABCDEFGHIJKLMNOP", 3603},
     };

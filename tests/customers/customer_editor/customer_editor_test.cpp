@@ -433,6 +433,53 @@ TEST_F(CustomerEditorTest, VendorsUseTheSameEditorOnTheirOwnFile)
     EXPECT_TRUE(Stored().empty());
 }
 
+// The keys of a text as a clerk types them, one by one.
+std::string Keys(const std::string& text)
+{
+    std::string keys;
+    for (char c : text)
+        keys += c == ' ' ? std::string("key Space\n") : "key " + std::string(1, c) + "\n";
+    return keys;
+}
+
+// Enter after the name goes to Inactive. A contact typed there by habit
+// takes no option: it is refused on the status line with a beep, and so
+// is every key after it and Enter, so the cursor stays and no later field
+// takes what was meant for the one before; Backspace takes the typing back.
+TEST_F(CustomerEditorTest, TextTypedOnInactiveIsRefusedAndTheCursorStays)
+{
+    const std::string t = Edit(
+        "type C1\nkey Enter\n" + Keys("Acme") + "key Enter\n" + Keys("Bob Smith") + "key Enter\n" +
+        Keys("High Street") + "key Enter\nkey Backspace\nkey Enter\n" + Keys("Bob Smith") +
+        "key Enter\n" + Keys("High Street") + "key Enter\nfield 19 1200\nkey F10\nkey Esc\n");
+    EXPECT_TRUE(Has(t, "field 3 refused \"No\": \"Bob SmithHigh Street\" is no option (No, Yes)"))
+        << t;
+    EXPECT_TRUE(Has(t, "beep")) << t;
+    const auto stored = Stored();
+    ASSERT_EQ(stored.size(), 1u) << t;
+    EXPECT_STREQ(stored[0].Name, "Acme");
+    EXPECT_EQ(stored[0].Status, 'A');
+    EXPECT_STREQ(stored[0].Field4, "Bob Smith") << t;
+    EXPECT_STREQ(stored[0].Address1, "High Street") << t;
+}
+
+// The leave question's default is No wherever typed work would be lost:
+// Enter keeps the screen and what was typed; a record only looked at is
+// left without the question.
+TEST_F(CustomerEditorTest, EnterOnTheLeaveQuestionKeepsTheTypedWork)
+{
+    std::string t = Edit(
+        "type C2\nkey Enter\nfield 2 Typed name\nkey Esc\nkey Enter\n"
+        "field 19 1200\nkey F10\nkey Esc\n");
+    EXPECT_TRUE(
+        Has(t, "message \"Leave this screen without saving your changes?\" [Yes,No] -> No\n"))
+        << t;
+    ASSERT_EQ(Stored().size(), 1u) << t;
+    EXPECT_STREQ(Stored()[0].Name, "Typed name");
+    t = Edit("type C2\nkey Enter\nkey Esc\n");
+    EXPECT_FALSE(Has(t, "Leave this screen")) << t;
+}
+
 TEST_F(CustomerEditorTest, DefaultCustomerSaveKeepsTheProductHalf)
 {
     TagDefaults stored{};

@@ -120,15 +120,20 @@ protected:
         return answer;
     }
 
-    // Lines as document, type and amount, then F10.
-    static std::string Lines(std::initializer_list<std::array<const char*, 3>> lines)
+    // Lines as document, type and amount, typed.
+    static std::string Typed(std::initializer_list<std::array<const char*, 3>> lines)
     {
         std::string s = "key Enter\n";
         for (const auto& l : lines)
             s += std::string("field 1 ") + l[0] + "\nkey Enter\nfield 2 " + l[1] +
                  "\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nfield 6 " + l[2] +
                  "\nkey Enter\nkey Enter\n";
-        return s + "key F10\n";
+        return s;
+    }
+    // The lines typed, then F10 and Yes to its question.
+    static std::string Lines(std::initializer_list<std::array<const char*, 3>> lines)
+    {
+        return Typed(lines) + "key F10\nanswer Yes\n";
     }
 
     std::vector<TagOpenInvoice> Items(int customer)
@@ -346,6 +351,39 @@ TEST_F(CVBalanceTest, OpeningItemsAreFoundByEveryReaderOfTheCustomer)
     for (const CustHistDetail& line :
          postingtest::ReadAll<CustHistDetail>(Path(FileNo::CustomerHistoryDetail)))
         EXPECT_STRNE(line.Line.Customer, "C300");
+}
+
+// F10 posts only after one question naming what goes where; with no line
+// typed it says so and posts nothing. Esc and F6 ask before the lines
+// typed are dropped, No (the default) keeping them.
+TEST_F(CVBalanceTest, PostingAndLeavingAreAskedFirst)
+{
+    const std::string one = Typed({{"INV1", "I", "10"}}), two = Typed({{"INV2", "I", "10"}});
+    struct Row {
+        const char* what;
+        std::string script;
+        int result;
+        const char* said;
+        size_t items;  // open items stored afterwards
+    } rows[] = {
+        {"F10, No", one + "key F10\nanswer No\nkey F6\nanswer Yes\n", kNotPosted,
+         "Post 1 document (total 10.00) as the opening balance of customer C100?", 0},
+        {"no line typed", "key Enter\nkey F10\nkey Enter\nkey Esc\n", kNotPosted,
+         "No document was typed: there is nothing to post.", 0},
+        {"Esc, Enter keeps the lines", one + "key Esc\nkey Enter\nkey F10\nanswer Yes\n", 1,
+         "message \"Leave without posting these balances?\" [Yes,No] -> No\n", 1},
+        {"F6, Enter keeps the lines", two + "key F6\nkey Enter\nkey F10\nanswer Yes\n", 1,
+         "message \"Leave without posting these balances?\" [Yes,No] -> No\n", 2},
+        {"Esc, Yes drops them", one + "key Esc\nanswer Yes\n", kNotPosted,
+         "Leave without posting these balances?", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        master_.Balance = 0;  // no warning of balances posted by a row before
+        EXPECT_EQ(Run(1, row.script), row.result) << transcript_;
+        EXPECT_TRUE(Has(row.said)) << transcript_;
+        EXPECT_EQ(Items(1).size(), row.items) << transcript_;
+    }
 }
 
 // Line checks refuse with their message and post nothing.

@@ -27,7 +27,10 @@
 #include "host/sample_store.h"
 #include "recman.h"
 #include "tests/support/folders.h"
+#include "tests/support/privileges.h"
 #include "tests/support/program.h"
+
+#include <sqlite3.h>
 
 namespace fs = std::filesystem;
 
@@ -995,6 +998,93 @@ TEST_F(DataCommandsTest, FilesWithCardDataOrPasswordsAreNotForEveryone)
         struct stat st {};
         ASSERT_EQ(::stat((company_ + "/" + name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 0007, 0u) << name;
+    }
+}
+
+// A data file that does not open is named with its cause, never as
+// "damaged" or "missing or unreadable" for what is not so: locked by
+// another process (as a writer of another program holds it), or not
+// readable by this user. `files` lists the cause in its Records column.
+TEST_F(DataCommandsTest, AFileThatDoesNotOpenIsNamedWithItsCause)
+{
+    struct Row {
+        const char* file;  // the file that does not open
+        std::vector<std::string> args;
+        int status;
+        const char* said;
+    };
+    const std::string csv = scratch_ + "/out.csv";
+    const Row locked[] = {
+        {"BPOSCUST.DB",
+         {"files", "--company", company_},
+         29,
+         "is in use: file 10 (Customers) is locked by another process; try again when it is "
+         "done"},
+        {"BPOSCUST.DB",
+         {"export", "--company", company_, "10", csv},
+         1,
+         "BPOSCUST.DB: the data file is in use: another process holds it locked"},
+        {"BPOSGNRL.DB",
+         {"export", "--company", company_, "10", csv},
+         29,
+         "is in use: BPOSGNRL.DB is locked by another process"},
+    };
+    for (const Row& row : locked) {
+        SCOPED_TRACE(std::string(row.file) + " " + row.args[0]);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((company_ + "/" + row.file).c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        const Outcome o = Bwpos(row.args);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        EXPECT_EQ(o.status, row.status) << o.out;
+        EXPECT_NE(o.out.find(row.said), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("damaged"), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("missing"), std::string::npos) << o.out;
+        if (row.args[0] == "files") {
+            EXPECT_NE(o.out.find("Customers                         in use elsewhere"),
+                      std::string::npos)
+                << o.out;
+        }
+    }
+
+    ASSERT_TRUE(bwpstest::GiveToUnprivileged(scratch_));
+    const Row forbidden[] = {
+        {"BPOSCUST.DB",
+         {"files", "--company", company_},
+         4,
+         "cannot be read: this user may not read file 10 (Customers)"},
+        {"BPOSCUST.DB",
+         {"export", "--company", company_, "10", csv},
+         1,
+         "BPOSCUST.DB: this user may not read the data file"},
+        {"BPOSGNRL.DB",
+         {"export", "--company", company_, "10", csv},
+         4,
+         "cannot be read: this user may not read BPOSGNRL.DB"},
+    };
+    for (const Row& row : forbidden) {
+        SCOPED_TRACE(std::string(row.file) + " " + row.args[0]);
+        const fs::path file = company_ + "/" + row.file;
+        const fs::perms before = fs::status(file).permissions();
+        fs::permissions(file, fs::perms::none);
+        std::string command = bwpstest::ShellQuote(program_ + "/bwpos");
+        for (const std::string& a : row.args)
+            command += " " + bwpstest::ShellQuote(a);
+        Outcome o;
+        o.status = bwpstest::RunCommandUnprivileged(command, o.out);
+        fs::permissions(file, before);
+        EXPECT_EQ(o.status, row.status) << o.out;
+        EXPECT_NE(o.out.find(row.said), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("damaged"), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("missing"), std::string::npos) << o.out;
+        if (row.args[0] == "files") {
+            EXPECT_NE(o.out.find("Customers                         not readable by this user"),
+                      std::string::npos)
+                << o.out;
+        }
     }
 }
 

@@ -136,6 +136,8 @@ wait_for "GB"
 send Enter
 wait_for "First:         GA"
 send Escape
+wait_for "Leave this screen without saving your changes?"
+send y
 leave_program
 [ $fail = 0 ] && echo "editor lookups check passed"
 exit $fail

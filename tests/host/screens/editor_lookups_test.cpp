@@ -174,8 +174,11 @@ TEST_F(EditorLookupsTest, F5OnEveryPromotionRangeOpensItsListAndThePickFillsTheB
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // a refusal's box takes the first Esc; the leave question asks
+        // before the typed transaction goes
         const bwpstest::ProgramRun run =
-            Run("RSPromotionalPrice", c.script + "key Esc\nkey Esc\nkey Esc\n");
+            Run("RSPromotionalPrice",
+                c.script + (c.list != nullptr ? "" : "key Esc\n") + "key Esc\nanswer Yes\n");
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_NE(run.out.find(c.bound), std::string::npos) << run.out;
         const size_t open = run.out.find(std::string("list open \"") + (c.list ? c.list : ""));

@@ -293,6 +293,45 @@ TEST_F(PromotionScreenTest, AStoredTransactionIsDeletedAfterOneQuestion)
     EXPECT_TRUE(Has(again, "This transaction was deleted.")) << again;
 }
 
+// Esc with a transaction typed asks the leave question, as every editor
+// does (No, the default, keeps it); nothing typed, or a stored
+// transaction only read, is left without it.
+TEST_F(PromotionScreenTest, EscAsksBeforeATypedTransactionIsDropped)
+{
+    Store(Header(Numbered("7").c_str(), 20240101, 20240301, 'Y'), "APPLE", {});
+    // transaction 7 read, and the cursor through its header to its line
+    std::string toLine = "type 7\nkey Enter\n";
+    for (int i = 0; i < 8; ++i)
+        toLine += "key Enter\n";
+    const struct {
+        const char* what;
+        std::string script;
+        bool asked;
+        size_t headers;  // stored afterwards
+    } cases[] = {
+        {"nothing typed", "key Esc\n", false, 1},
+        {"a stored transaction read", "type 7\nkey Enter\nkey Esc\n", false, 1},
+        {"its line passed through", toLine + "key Enter\nkey Esc\n", false, 1},
+        {"its line typed over", toLine + "type APPLE\nkey Esc\nanswer Yes\n", true, 1},
+        {"its line taken out", toLine + "key Shift+F6\nkey Esc\nanswer Yes\n", true, 1},
+        {"a date typed, then Yes", "key Enter\ntype 05/01/2024\nkey Esc\nanswer Yes\n", true, 1},
+        {"a transaction typed, Enter keeps it and it is saved",
+         NewHeader("05/01/2024", "05/10/2024", kApplesToBananas) +
+             "key Esc\nkey Enter\nkey F10\nkey Esc\n",
+         true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string t = Run([] { return RSPromotionalPrice(); }, c.script);
+        EXPECT_EQ(Has(t, "message \"Leave this screen without saving your changes?\""), c.asked)
+            << t;
+        EXPECT_EQ(Headers().size(), c.headers) << t;
+        if (c.script.starts_with(toLine)) {
+            EXPECT_TRUE(Has(t, "line enter 0\nfield 1 enter \"APPLE\"")) << t;
+        }
+    }
+}
+
 class PromotionReportTest : public PromotionsTest {
 protected:
     void SetUp() override

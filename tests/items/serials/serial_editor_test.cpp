@@ -57,6 +57,9 @@ TEST_F(SerialEditorTest, AUnitAndAMovementAreWrittenTogether)
                               "type 09/11/23\nkey Enter\nkey Enter\n"
                               "key Esc\nanswer No\nkey Esc\n");
     EXPECT_TRUE(Has(t, "window name RSEditSerialNumbers")) << t;
+    // the movement column shows the option's two letters and its words
+    EXPECT_TRUE(Has(t, "field 1 enter \"MR Merchandise Received\"")) << t;
+    EXPECT_FALSE(Has(t, "|Merchandise")) << t;
     ASSERT_EQ(Units().size(), 1u) << t;
     const TagSerialNumber u = Units()[0];
     EXPECT_STREQ(u.Serial, "SN100");

@@ -224,21 +224,24 @@ TEST_F(Editing, AFileNameIsTakenWholeOrRefusedNeverCut)
 
 // Keys typed on a Yes/No field pick the option they begin; text typed there
 // by mistake (a name meant for the next field) is refused with its reason
-// and leaves the choice as it was, until Backspace.
+// and leaves the choice as it was, until Backspace; until then Enter does
+// not leave the field either, so the text is never dropped unseen while
+// the next field takes what was meant for this one.
 TEST_F(Editing, TextTypedOnAChoiceFieldIsRefusedNotTakenAsOptions)
 {
     const struct {
         const char* keys;
         const char* stored;
         bool refused;
+        bool left;  // Enter after the keys left the field
     } cases[] = {
-        {"key A\nkey n\nkey n\nkey Space\nkey B\nkey a", "No", true},
-        {"key y", "Yes", false},
-        {"key Y\nkey e\nkey s", "Yes", false},
-        {"key n\nkey y", "Yes", false},  // one key after one key picks again
-        {"key Space", "Yes", false},
-        {"key A\nkey Space\nkey Backspace\nkey y", "Yes", true},
-        {"key y\nkey x\nkey Space", "Yes", true},
+        {"key A\nkey n\nkey n\nkey Space\nkey B\nkey a", "No", true, false},
+        {"key y", "Yes", false, true},
+        {"key Y\nkey e\nkey s", "Yes", false, true},
+        {"key n\nkey y", "Yes", false, true},  // one key after one key picks again
+        {"key Space", "Yes", false, true},
+        {"key A\nkey Space\nkey Backspace\nkey y", "Yes", true, true},
+        {"key y\nkey x\nkey Space", "Yes", true, false},
     };
     for (const auto& c : cases) {
         FxReset();
@@ -250,6 +253,11 @@ TEST_F(Editing, TextTypedOnAChoiceFieldIsRefusedNotTakenAsOptions)
         EXPECT_EQ(transcript.find("begins no option") != std::string::npos, c.refused)
             << c.keys << "\n"
             << transcript;
+        EXPECT_EQ(o.left, c.left) << c.keys << "\n" << transcript;
+        if (!c.left) {
+            EXPECT_NE(transcript.find("is no option (Yes, No): Backspace"), std::string::npos)
+                << transcript;
+        }
     }
 }
 

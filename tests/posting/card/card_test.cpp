@@ -560,6 +560,37 @@ TEST_F(CardTest, AddressResultsAcceptedOrReversed)
     EXPECT_EQ(Stored().size(), 1u);
 }
 
+// An address result the store may take or refuse asks "Accept,Void": Esc
+// turns it down as Void does (as Esc does on every box), never takes it.
+TEST_F(CardTest, EscOnTheAddressCheckVoidsAsVoidDoes)
+{
+    StartAuthorizer("card=0021 approve 100021 APPROVED AVS=N\n");
+    g_typed.address1 = "1 Main St";
+    g_typed.address2 = "12345";
+    g_typed.number = "4000000000000021";
+    const struct {
+        const char* answer;
+        int result;
+        bool voided;
+    } cases[] = {
+        {"Accept", 1, false},
+        {"Void", 0, true},
+        {"Esc", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        CardContext card = Context();
+        // the decline box after a void offers voice approval: No
+        Script((std::string("answer ") + c.answer + "\nanswer No\n").c_str());
+        EXPECT_EQ(RunCardAuthorization(&card), c.result) << Transcript();
+        const std::string t = Transcript();
+        EXPECT_NE(t.find("[Accept,Void] -> " + std::string(c.result ? "Accept" : "Void")),
+                  std::string::npos)
+            << t;
+        EXPECT_EQ(t.find("successfully voided") != std::string::npos, c.voided) << t;
+    }
+}
+
 TEST_F(CardTest, AReversalThatNeverGoesThroughIsAskedAboutThenRecordedUnreversed)
 {
     StartAuthorizer(

@@ -220,9 +220,10 @@ TEST_F(Users, SignInScreenSignsAUserIn)
     EXPECT_EQ(SignedInUser(), "ALICE");
 }
 
-// The password screens keep passwords in upper case: one typed in lower
-// case signs in as the silent sign-in lets it, a different one does not.
-TEST_F(Users, SignInScreenTakesAPasswordTypedInLowerCase)
+// The user and password screens keep ids and passwords in upper case: one
+// typed in lower case signs in as the silent sign-in (--user) lets it, a
+// different one does not.
+TEST_F(Users, SignInScreenTakesAnIdOrPasswordTypedInLowerCase)
 {
     AddUser("ALICE", "PW1", {1});
     SetSupervisorPassword("BOSS");
@@ -236,8 +237,13 @@ TEST_F(Users, SignInScreenTakesAPasswordTypedInLowerCase)
         {"HEADKEEPER", "boss", 1, BWPS_SUPERVISOR_LEVEL},
         {"HEADKEEPER", "Boss", 1, BWPS_SUPERVISOR_LEVEL},
         {"ALICE", "pw1", 1, 0},
+        {"alice", "PW1", 1, 0},
+        {"Alice", "pw1", 1, 0},
+        {"headkeeper", "boss", 1, BWPS_SUPERVISOR_LEVEL},
         {"HEADKEEPER", "bossy", 0, -1},
         {"ALICE", "pw2", 0, -1},
+        {"alice", "pw2", 0, -1},
+        {"carol", "pw1", 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + "/" + c.password);

@@ -523,6 +523,29 @@ TEST_F(UserScreenTest, CopyFromAnotherUserAndSave)
     EXPECT_EQ(bob.WarehouseFlag, 'N');
 }
 
+// A stored user read and only looked at (its rights list opened and left
+// too) is left without the leave question; a change typed is asked about.
+TEST_F(UserScreenTest, TheLeaveQuestionComesOnlyAfterAChange)
+{
+    PutUser("BOB", "BOBPW", "a");
+    const struct {
+        const char* what;
+        const char* script;
+        bool asked;
+    } rows[] = {
+        {"read", "type BOB\nkey Enter\nkey Esc\n", false},
+        {"rights list opened and left", "type BOB\nkey Enter\nkey F3\nkey Esc\nkey Esc\n", false},
+        {"password typed", "type BOB\nkey Enter\ntype NEWPW\nkey Esc\nanswer Yes\n", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string t = Run(row.script);
+        EXPECT_EQ(t.find("Leave this screen without saving") != std::string::npos, row.asked) << t;
+        EXPECT_EQ(FxScriptRemaining(), 0) << t;
+    }
+    EXPECT_STREQ(PlainUser("BOB").Password, "BOBPW");
+}
+
 TEST_F(UserScreenTest, DeleteAnExistingUser)
 {
     PutUser("BOB", "BOBPW", "a");
