@@ -11,6 +11,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/session.h"
 #include "bwps/transfer.h"
+#include "recman.h"
 #include "text_encoding.h"
 
 #include <dlfcn.h>
@@ -240,8 +241,11 @@ int RunDataCommand(int argc, char** argv)
         return Fail(server, 4);
     if (const std::string held = HeldDataFile(libs, company); !held.empty())
         return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
-    if (libs.DetectDataSetVersion(company.c_str()) != kDataSetCurrent)
-        return Fail(CompanyProblem(libs, company), 4);
+    if (libs.DetectDataSetVersion(company.c_str()) != kDataSetCurrent) {
+        int exit = 4;
+        const std::string problem = CompanyProblem(libs, company, &exit);
+        return Fail(problem, exit);
+    }
 
     if (!UseScript("", error))
         return Fail(error, 2);
@@ -259,7 +263,7 @@ int RunDataCommand(int argc, char** argv)
         // utilities take for the same file.
         std::printf("%-4s  %-4s  %-32s  %s\n", "File", "Key", "Description", "Records");
         std::string unreadable;
-        int unread = 0;
+        int unread = 0, firstUnread = 0;
         for (const FileCheckRow& r : rows) {
             if (r.FileNumber == 0)
                 break;
@@ -278,12 +282,22 @@ int RunDataCommand(int argc, char** argv)
                 count = "none yet";
             } else if (r.RecordCount < 0) {
                 count = "missing or unreadable";
-                if (unread++ == 0)
+                if (unread++ == 0) {
                     unreadable = file + " " + what;
+                    firstUnread = r.FileNumber;
+                }
             }
             std::printf("%-4s  %-4s  %-32s  %s\n", file.c_str(), key, what, count.c_str());
         }
-        if (unread > 0)
+        // damaged only when the file says so: one another station held
+        // while it was counted is busy
+        const char* unreadName = unread > 0 ? libs.GetDataFileName(firstUnread) : nullptr;
+        const std::string unreadPath = company + "/" + (unreadName != nullptr ? unreadName : "");
+        const int why =
+            unreadName != nullptr ? DataFileStatus(firstUnread, unreadPath) : B_FILE_NOT_FOUND;
+        if (unread > 0 && (why == 0 || BusyStatus(why)))
+            status = Fail(BusyLine(unreadPath), kExitCompanyInUse);
+        else if (unread > 0)
             status =
                 Fail("the company in " + company + " is damaged: file " + unreadable +
                          (unread > 1 ? " and " + std::to_string(unread - 1) + " more are" : " is") +
