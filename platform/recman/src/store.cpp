@@ -544,9 +544,10 @@ int refuseDataFile(const std::string& path, const char* why, const std::string& 
     if (!log.empty())
         noteProblem(damageLine(log, "it names " + what));
     else
-        noteProblem(what +
-                    ": nothing was opened through it and it was left untouched; move it away and "
-                    "put the company's own file there (from a backup)");
+        noteProblem(what + ": nothing was opened through it and it was left untouched; move it " +
+                    (path.ends_with("-wal") || path.ends_with("-shm")
+                         ? "away and try again"
+                         : "away and put the company's own file there (from a backup)"));
     return B_RECOVERY_FILE;
 }
 
