@@ -111,6 +111,7 @@ std::string CountText(const FileProblem& p)
     switch (p.cause) {
         case Unopened::Missing:
             return "missing";
+        case Unopened::None:  // it opens now: another station held it
         case Unopened::InUse:
             return "in use elsewhere";
         case Unopened::NotPermitted:
@@ -338,8 +339,10 @@ int RunDataCommand(int argc, char** argv)
         return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
     if (libs.DetectDataSetVersion(company.c_str()) != kDataSetCurrent) {
         int status = 4;
-        const std::string refusal = LockedOrForbidden(libs, company, &status);
-        return Fail(refusal.empty() ? CompanyProblem(libs, company) : refusal, status);
+        std::string refusal = LockedOrForbidden(libs, company, &status);
+        if (refusal.empty())
+            refusal = CompanyProblem(libs, company, &status);
+        return Fail(refusal, status);
     }
 
     if (!UseScript("", error))
@@ -357,7 +360,7 @@ int RunDataCommand(int argc, char** argv)
         // File: the number export and import take; Key: what the data-file
         // utilities take for the same file.
         SayF(stdout, "%-4s  %-4s  %-32s  %s\n", "File", "Key", "Description", "Records");
-        std::string unreadable;
+        std::string unreadable, unreadableName;
         FileProblem first;
         int unread = 0;
         for (const FileCheckRow& r : rows) {
@@ -384,16 +387,19 @@ int RunDataCommand(int argc, char** argv)
                 count = CountText(p);
                 if (unread++ == 0) {
                     unreadable = "file " + file + " (" + what + ")";
+                    unreadableName = name != nullptr ? name : "";
                     first = p;
                 }
             }
             SayF(stdout, "%-4s  %-4s  %-32s  %s\n", file.c_str(), key, what, count.c_str());
         }
         if (unread > 0) {
-            if (first.cause == Unopened::None)  // it opens now: what it was is not known
-                first = {Unopened::Damaged, 0};
-            int exit = 4;
-            std::string line = RefusalOf(Printable(company), unreadable, first, &exit);
+            int exit = kExitCompanyInUse;
+            // a file that opens now was held by another station while it
+            // was counted: busy, never damaged
+            std::string line = first.cause == Unopened::None
+                                   ? BusyLine(company + "/" + unreadableName)
+                                   : RefusalOf(Printable(company), unreadable, first, &exit);
             if (unread > 1)
                 line += " (and " + std::to_string(unread - 1) + " more " +
                         (unread > 2 ? "files are" : "file is") + " listed as not opened)";

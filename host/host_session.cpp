@@ -2,6 +2,7 @@
 
 #include "bwps/files.h"
 #include "bwps/table.h"
+#include "bwps/versions.h"
 #include "host/host_framework.h"
 #include "recman.h"
 
@@ -19,6 +20,10 @@
 namespace fs = std::filesystem;
 
 namespace host {
+
+namespace {
+constexpr int kExitCompanyFolder = 4;  // the company folder cannot be used
+}  // namespace
 
 std::string ProgramFolder()
 {
@@ -95,6 +100,7 @@ bool LoadLibraries(const std::string& folder, Libraries& libs, std::string& erro
            Find(b, "ReadGeneralRecord", libs.ReadGeneralRecord, error) &&
            Find(b, "BWPSUpdateCompanyInfo", libs.UpdateCompanyInfo, error) &&
            Find(b, "RecordManagerErrorsReported", libs.ErrorsReported, error) &&
+           Find(b, "RecordManagerErrorLine", libs.ErrorLine, error) &&
            Find(b, "CheckFolderTextProblem", libs.FolderTextProblem, error) &&
            Find(b, "PasswordsInForce", libs.PasswordsInForce, error) &&
            Find(b, "ShowScreenHelp", libs.ShowScreenHelp, error) &&
@@ -149,8 +155,35 @@ std::string StatusWhy(int status, const std::string& path)
     return "";
 }
 
-std::string CompanyProblem(const Libraries& libs, const std::string& folder)
+bool BusyStatus(int status)
 {
+    return status == B_FILE_IN_USE || status == B_INCOMPATIBLE_MODE;
+}
+
+std::string BusyLine(const std::string& path)
+{
+    return "busy: another station holds " + Printable(path) + "; try again";
+}
+
+int DataFileStatus(int fileNumber, const std::string& path)
+{
+    bwps::Table file;
+    int status = file.OpenPath(static_cast<bwps::FileNo>(fileNumber), path.c_str()).status;
+    uint8_t stat[RECMAN_STAT_BUFFER] = {};
+    if (status == 0)
+        status = file.Stat(stat).status;
+    return status;
+}
+
+std::string CompanyProblem(const Libraries& libs, const std::string& folder, int* exitCode)
+{
+    if (exitCode != nullptr)
+        *exitCode = kExitCompanyFolder;
+    const auto busy = [exitCode](const std::string& path) {
+        if (exitCode != nullptr)
+            *exitCode = kExitCompanyInUse;
+        return BusyLine(path);
+    };
     const std::string shown = Printable(folder);
     if (::access(folder.c_str(), R_OK | X_OK) != 0)
         return "cannot read the company folder " + shown + ": " + std::strerror(errno);
@@ -173,6 +206,8 @@ std::string CompanyProblem(const Libraries& libs, const std::string& folder)
         anyFile = true;
         bwps::Table file;
         const int status = file.OpenPath(static_cast<bwps::FileNo>(n), path.c_str()).status;
+        if (BusyStatus(status))
+            return busy(path);
         if (status == B_RECOVERY_FILE)
             return "the company in " + shown + " cannot be opened: record-manager error 14 on " +
                    Printable(path) + StatusWhy(status, path);
@@ -188,7 +223,23 @@ std::string CompanyProblem(const Libraries& libs, const std::string& folder)
         return "no company in " + shown + " (create one with: bwpos create-company DIR NAME)";
     if (!missing.empty())
         return "the company in " + shown + " is incomplete: " + missing + " is missing";
+    // "another release" only when the version record says so: the file
+    // that holds it read through
+    const int generalFile = bwps::No(bwps::FileNo::General);
+    const char* general = libs.GetDataFileName(generalFile);
+    const std::string generalPath = folder + "/" + (general != nullptr ? general : "");
+    const int status = DataFileStatus(generalFile, generalPath);
+    if (BusyStatus(status))
+        return busy(generalPath);
+    if (status != 0)
+        return "the company in " + shown + " cannot be opened: its version record in " +
+               Printable(generalPath) + " cannot be read (record-manager status " +
+               std::to_string(status) + ")" + StatusWhy(status, generalPath);
     const int code = libs.DetectDataSetVersion(folder.c_str());
+    if (code == DATASET_CURRENT)
+        // it reads as this release's now: what failed a moment ago was
+        // another station's hold
+        return busy(folder);
     return "the data in " + shown + " is of another release (version code " + std::to_string(code) +
            ") and cannot be opened by this build";
 }

@@ -30,6 +30,7 @@ struct Libraries {
                              const char*, const char*, const char*, const char*, const char*,
                              const char*, const char*, const char*, const char*) = nullptr;
     int (*ErrorsReported)(int*, char*, int) = nullptr;
+    int (*ErrorLine)(char*, int) = nullptr;
     int (*FolderTextProblem)(const char*, char*, int) = nullptr;
     int (*PasswordsInForce)() = nullptr;
     int (*ShowScreenHelp)(const char*, void*) = nullptr;
@@ -74,7 +75,20 @@ std::string StatusWhy(int status, const std::string& path);
 
 // Why the folder does not hold a company this build can open: unreadable,
 // on a server that cannot be reached, a data file missing or damaged, or
-// of another release; one line naming the folder (and the file).
-std::string CompanyProblem(const Libraries& libs, const std::string& folder);
+// of another release; one line naming the folder (and the file). Busy
+// (another station held a file while it was looked at: `exitCode` gets
+// kExitCompanyInUse, else kExitCompany) comes before "damaged" or "of
+// another release", which the file or the version record must say.
+std::string CompanyProblem(const Libraries& libs, const std::string& folder,
+                           int* exitCode = nullptr);
+
+// Whether a record-manager status says that another station holds the
+// file (the wait for its lock ran out), and the line that says so.
+bool BusyStatus(int status);
+std::string BusyLine(const std::string& path);
+
+// The status of the data file `path` (file number `fileNumber`): of its
+// open, else of a look at its records; 0 when both go through.
+int DataFileStatus(int fileNumber, const std::string& path);
 
 }  // namespace host

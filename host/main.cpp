@@ -54,9 +54,9 @@ const char* const kNotes =
     "or the user may not run the command or a step of it; 6 a record-manager error\n"
     "was reported; 27 cancelled; 28 the command is not available in this build;\n"
     "29 the company is in use (another station holds its files for a backup or\n"
-    "restore); 33 the command ran but did not do its work (a posting left sales\n"
-    "unposted, a backup or restore was refused: the line says what); any other\n"
-    "value is the command's own exit code.\n"
+    "restore, or an open waited in vain for it: busy); 33 the command ran but did\n"
+    "not do its work (a posting left sales unposted, a backup or restore was\n"
+    "refused: the line says what); any other value is the command's own exit code.\n"
     "verify-gl and verify-checks run in a session of their own, write ONLINEGL.LOG\n"
     "or ONLINECK.LOG in DIR and exit 0, or 32 when the check or the repair failed.\n"
     "card exits 0 when the tender was approved (or the void recorded) and 31 when it\n"
@@ -107,6 +107,9 @@ int PrintHelp()
 
 int main(int argc, char** argv)
 {
+    // the password and card number given in the environment: out of it
+    // before anything else (other users see /proc/PID/environ)
+    host::TakeSecretsFromEnvironment();
     // arguments, standard output and the terminal are in the locale's
     // character set
     std::setlocale(LC_CTYPE, "");

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -131,7 +133,16 @@ bool ReadSecretFile(const std::string& path, const std::string& prompt, std::str
     return true;
 }
 
-bool TakeEnvironment(const char* name, std::string& value)
+namespace {
+
+// The secrets taken from the environment as the run began, until asked for.
+std::vector<std::pair<std::string, std::string>>& Taken()
+{
+    static auto* taken = new std::vector<std::pair<std::string, std::string>>;
+    return *taken;
+}
+
+bool TakeFromEnvironment(const char* name, std::string& value)
 {
     const char* text = std::getenv(name);
     if (text == nullptr)
@@ -150,6 +161,29 @@ bool TakeEnvironment(const char* name, std::string& value)
     for (char* entry : entries)
         ::explicit_bzero(entry, std::strlen(entry));
     return true;
+}
+
+}  // namespace
+
+void TakeSecretsFromEnvironment()
+{
+    for (const char* name : kSecretVariables) {
+        std::string value;
+        if (TakeFromEnvironment(name, value))
+            Taken().emplace_back(name, std::move(value));
+    }
+}
+
+bool TakeEnvironment(const char* name, std::string& value)
+{
+    auto& taken = Taken();
+    for (auto it = taken.begin(); it != taken.end(); ++it)
+        if (it->first == name) {
+            value = std::move(it->second);
+            taken.erase(it);
+            return true;
+        }
+    return TakeFromEnvironment(name, value);
 }
 
 void NoCoreFiles()

@@ -30,8 +30,17 @@ bool PromptSecret(const std::string& prompt, std::string& secret);
 
 // The value of an environment variable, then removed from the environment
 // so that no program this one starts inherits it, and its bytes blanked so
-// that /proc/PID/environ no longer shows it. False when it is unset.
+// that /proc/PID/environ no longer shows it. False when it is unset (or
+// was taken before).
 bool TakeEnvironment(const char* name, std::string& value);
+
+// The variables that may hold a secret (a password, a card number).
+inline constexpr const char* kSecretVariables[] = {"BWPOS_PASSWORD", "BWPOS_CARD"};
+
+// Takes every secret variable at once, first thing in the run (else
+// /proc/PID/environ shows them while the program starts): TakeEnvironment
+// then gives each from here, once.
+void TakeSecretsFromEnvironment();
 
 // Standard input is a terminal a person types at.
 bool InputIsTerminal();

@@ -189,8 +189,14 @@ std::string Host::LastError()
     int status = 0;
     std::string path;
     Errors(&status, &path);
-    return "record-manager error " + std::to_string(status) + " on " + Printable(path) +
-           StatusWhy(status, path) + FolderWhy(status, path);
+    // the record manager's own line where it refused a file of its own, as
+    // it was when the error was reported (later calls clear it)
+    char line[1024] = {};
+    const std::string why = status == B_RECOVERY_FILE && libs.ErrorLine(line, sizeof line) > 0
+                                ? " (" + std::string(line) + ")"
+                                : StatusWhy(status, path);
+    return "record-manager error " + std::to_string(status) + " on " + Printable(path) + why +
+           FolderWhy(status, path);
 }
 
 std::string Host::SignInRefusal()
@@ -317,9 +323,9 @@ bool Host::IsConvertible(const std::string& folder)
     return code >= 10 && code <= 15;
 }
 
-std::string Host::CompanyProblem(const std::string& folder)
+std::string Host::CompanyProblem(const std::string& folder, int* exitCode)
 {
-    return host::CompanyProblem(libs, folder);
+    return host::CompanyProblem(libs, folder, exitCode);
 }
 
 std::string CompanyFolder(const std::string& given, std::string& error)
@@ -357,8 +363,11 @@ int OpenableCompany(Host& h, const std::string& given, bool olderRelease, std::s
         return Fail(Printable(company) + " is a file, not a company folder", kExitCompany);
     if (const std::string held = HeldDataFile(h.libs, company); !held.empty())
         return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
-    if (!h.IsCompany(company) && !(olderRelease && h.IsConvertible(company)))
-        return Fail(h.CompanyProblem(company), kExitCompany);
+    if (!h.IsCompany(company) && !(olderRelease && h.IsConvertible(company))) {
+        int exit = kExitCompany;
+        const std::string problem = h.CompanyProblem(company, &exit);
+        return Fail(problem, exit);
+    }
     return 0;
 }
 

@@ -104,8 +104,9 @@ struct Host {
     // A company of an earlier release that the company opening converts.
     bool IsConvertible(const std::string& folder);
 
-    // Why the folder does not hold a company this build can open.
-    std::string CompanyProblem(const std::string& folder);
+    // Why the folder does not hold a company this build can open (the exit
+    // status into `exitCode`: busy is kExitCompanyInUse).
+    std::string CompanyProblem(const std::string& folder, int* exitCode = nullptr);
 };
 
 // The company folder given on the command line, made absolute; empty with

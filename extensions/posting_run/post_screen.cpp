@@ -488,12 +488,18 @@ public:
                           -1, 0, 0, 0) == 0 &&
                choice == 1;
     }
-    bool WaitForSale(const char*) override
+    bool WaitForSale(const char* invoice) override
     {
         int choice = 2;
-        return AskMessage(bwps::msg::kSaleIsInUseAtAnother, 1, &choice, "Wait,Stop", nullptr, -1,
-                          -1, 0, 0, 0) == 0 &&
-               choice == 1;
+        const bool wait = AskMessage(bwps::msg::kSaleIsInUseAtAnother, 1, &choice, "Wait,Stop",
+                                     nullptr, -1, -1, 0, 0, 0) == 0 &&
+                          choice == 1;
+        // the run stops here: what stopped it is told with its counts
+        if (!wait)
+            g_outcome.failure = std::string("sale ") + invoice +
+                                ": another station holds it (posting or changing it); post "
+                                "again once that station is done";
+        return wait;
     }
 
     void Message(int message) override { ShowMessage(message, 1); }

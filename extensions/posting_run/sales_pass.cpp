@@ -421,7 +421,10 @@ Pass::Outcome Pass::LockSale(KeyBuffer& key, TagSalesHdr& sale)
         // held while the question waits for the user.
         if (!batch_->Undo().Ok() || !CommitBatch())
             return Outcome::Failed;
-        if (!observer_.WaitForSale(bwps::text::FieldTrimRight(sale.InvoiceNo, 11).c_str()))
+        // (named by the key: the record held elsewhere was not read)
+        char invoice[12] = {};
+        std::memcpy(invoice, key.bytes, 11);
+        if (!observer_.WaitForSale(bwps::text::FieldTrimRight(invoice, 11).c_str()))
             return Outcome::Stopped;
         bwps::LockDelay(20);
         if (!BeginBatch() || !batch_->Mark().Ok())

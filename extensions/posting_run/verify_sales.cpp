@@ -213,6 +213,7 @@ private:
     RegisterFiles registers_;
     TagInterfaceRecord interface_{};
     int faults_ = 0;
+    bool unreadable_ = false;  // a file of codes could not be read (reported once)
     // The reads of a few sales at a time are taken together; a fault is
     // reported outside them.
     static constexpr int kSalesARead = 50;
@@ -303,8 +304,22 @@ Sweep::Found Sweep::Look(Codes& codes, const std::string& code, Key key, Keep ke
     std::memcpy(k.bytes, bytes.data(), std::min(bytes.size(), sizeof k.bytes));
     R record{};
     std::optional<std::string> kept;
-    if (codes.file.Get(B_GET_EQUAL, k, record).Ok())
+    const Status got = codes.file.Get(B_GET_EQUAL, k, record);
+    if (got.Ok()) {
         kept = keep(record);
+    } else if (!got.NotFound()) {
+        // A file that cannot be read (a damaged page) is not a code the
+        // sale names wrongly: its status is reported, naming that file,
+        // and the run stops. (Taken as found: no sale is blamed for it.)
+        ++faults_;
+        if (!unreadable_) {
+            if (reads_)
+                reads_->End();
+            got.Report();
+            unreadable_ = true;
+        }
+        kept = std::string();
+    }
     codes.known.Keep(slot, code, kept);
     return {kept.has_value(), kept ? std::move(*kept) : std::string()};
 }

@@ -96,6 +96,11 @@ BWPS_EXPORT int ShowDatabaseErrorWindow(int buttons, int logFlags, int status, i
  * report and the database error window); the status and path of the last
  * one go to the outs. */
 BWPS_EXPORT int RecordManagerErrorsReported(int* lastStatus, char* lastPath, int pathSize);
+/* The record manager's line of why the last of them gave 14, where it
+ * refused a file of its own (RecmanProblem, as it stood when the report
+ * was shown), copied into text (size bytes with the NUL); its length, 0
+ * when there is none. */
+BWPS_EXPORT int RecordManagerErrorLine(char* text, int size);
 
 /* Record note files. */
 BWPS_EXPORT const char* GetNoteFileExtension(int fileNumber);

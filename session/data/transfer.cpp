@@ -116,6 +116,20 @@ std::string NameOf(const TransferContext* c)
     return Standard(c) ? std::string("standard input") : std::string(c->Path);
 }
 
+// Why a record or a batch could not be written: a full disk names the
+// folder of the data file; another failure its status.
+std::string WriteFailure(const TransferContext* c, int status)
+{
+    if (status != B_DISK_FULL)
+        return "status " + std::to_string(status);
+    const char* path = GetDataFilePath(c->FileNumber);
+    std::string folder = path != nullptr ? path : "";
+    const size_t slash = folder.find_last_of('/');
+    folder.resize(slash == std::string::npos ? 0 : slash);
+    return "the disk that holds " + (folder.empty() ? std::string("the company") : folder) +
+           " is full: make room on it and import again";
+}
+
 // A file whose records are numbered one by one (offset 42, the file's
 // unique key) from a counter of the general file: open items and customer
 // history lines. Its number is all a record is known by, so the number of
@@ -1568,8 +1582,8 @@ int ImportDataFileFromText(TransferContext* c)
             bwps::WriteBatch batch;
             if (!batch.Begun().Ok()) {
                 batch.Begun().Report();
-                return failWriting("the records cannot be written together (status " +
-                                   std::to_string(batch.Begun().status) + ")");
+                return failWriting("the records cannot be written together (" +
+                                   WriteFailure(c, batch.Begun().status) + ")");
             }
             bool changedMeanwhile = false;
             int inBatch = 0;
@@ -1637,8 +1651,7 @@ int ImportDataFileFromText(TransferContext* c)
                         (status == B_DUPLICATE_KEY ? std::string("the record already exists")
                          : status == B_CONFLICT
                              ? std::string("another station kept changing the record")
-                             : "the record cannot be written (status " + std::to_string(status) +
-                                   ")"));
+                             : "the record cannot be written (" + WriteFailure(c, status) + ")"));
                 }
                 ++c->RecordCount;
                 ++inBatch;
@@ -1658,8 +1671,8 @@ int ImportDataFileFromText(TransferContext* c)
             if (!committed.Ok()) {
                 committed.Report();
                 c->RecordCount = recordsBefore;
-                return failWriting("the records cannot be written (status " +
-                                   std::to_string(committed.status) + ")");
+                return failWriting("the records cannot be written (" +
+                                   WriteFailure(c, committed.status) + ")");
             }
             writtenThrough = lines;
             break;

@@ -3,6 +3,7 @@
 #include "bwps/messages.h"
 #include "bwps/status_windows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,6 +32,9 @@ namespace {
 int g_errorReports = 0;
 int g_lastErrorStatus = 0;
 std::string g_lastErrorPath;
+// The record manager's own line of why, for a 14 where it refused a file of
+// its own, as it stood when that report was shown.
+std::string g_lastErrorLine;
 
 // Set while the lines of an error report are built. Reading the
 // explanation can fail and report that failure; such a report is not shown
@@ -79,6 +83,8 @@ void NoteErrorReport(int status, const char* path)
     ++g_errorReports;
     g_lastErrorStatus = status;
     g_lastErrorPath = path != nullptr ? path : "";
+    char line[1024] = {};
+    g_lastErrorLine = status == B_RECOVERY_FILE && RecmanProblem(line, sizeof line) > 0 ? line : "";
 }
 
 // Opens the message data file. The status; a failure is reported.
@@ -395,6 +401,12 @@ BWPS_EXPORT int BuildRecordManagerErrorLines(int status, int operation, const ch
     lines[0] = nullptr;
     int message = RecordManagerStatusText(status);
     int ctx = message + MESSAGE_CONTEXT_OFFSET;
+    // Where the record manager refused a file of its own (a link, another
+    // user's control file, a damaged log) its line says which and why:
+    // read before the message file opens.
+    char refused[1024] = {};
+    if (status != B_RECOVERY_FILE || RecmanProblem(refused, sizeof refused) <= 0)
+        refused[0] = '\0';
 
     char first[MESSAGE_LINE_SIZE * 3];
     std::snprintf(first, sizeof first, "Btrieve Error # %3d on file %s.", status,
@@ -427,6 +439,25 @@ BWPS_EXPORT int BuildRecordManagerErrorLines(int status, int operation, const ch
              status == B_INCOMPATIBLE_MODE))
             message = (mode == 1024 || mode == 256) ? bwps::msg::kFileInUseForThisTask
                                                     : bwps::msg::kFileInUseElsewhere;
+        if (refused[0] != '\0') {
+            // the line in words of at most a message line's width
+            constexpr size_t kWidth = 72;
+            std::string rest = refused, line;
+            while (!rest.empty() && n < slots - 1) {
+                const size_t space = rest.size() <= kWidth ? rest.size() : rest.rfind(' ', kWidth);
+                const size_t cut = space == std::string::npos || space == 0 ? kWidth : space;
+                line = rest.substr(0, cut);
+                rest.erase(0, std::min(rest.size(), cut + 1));
+                lines[n++] = NewLine(line.c_str());
+                w = std::max(w, static_cast<int>(line.size()));
+            }
+            lines[n] = nullptr;
+            if (width != nullptr)
+                *width = w;
+            if (context != nullptr)
+                *context = ctx;
+            return n;
+        }
         Table file;
         const int st = file.Open(FileNo::MessageTexts).status;
         if (st != 0) {
@@ -609,6 +640,13 @@ BWPS_EXPORT int RecordManagerErrorsReported(int* lastStatus, char* lastPath, int
     return g_errorReports;
 }
 
+BWPS_EXPORT int RecordManagerErrorLine(char* text, int size)
+{
+    if (text != nullptr && size > 0)
+        std::snprintf(text, static_cast<size_t>(size), "%s", g_lastErrorLine.c_str());
+    return static_cast<int>(g_lastErrorLine.size());
+}
+
 BWPS_EXPORT const char* GetNoteFileExtension(int fileNumber)
 {
     switch (fileNumber) {
@@ -743,6 +781,7 @@ void ResetErrorReports()
     g_errorReports = 0;
     g_lastErrorStatus = 0;
     g_lastErrorPath.clear();
+    g_lastErrorLine.clear();
     g_buildingReport = false;
 }
 

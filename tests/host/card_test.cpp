@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -345,6 +346,44 @@ TEST_F(CardCommandTest, ACardFromAFileIsNotInTheProcessList)
             EXPECT_EQ(soft, "0") << line;
             EXPECT_EQ(hard, "0") << line;
         }
+}
+
+// The card number and the password given in the environment are out of
+// /proc/PID/environ (which other users may read) from the start of the
+// run: here while the run waits for its password file (a pipe nobody has
+// opened yet), before it has asked for either.
+TEST_F(CardCommandTest, SecretsInTheEnvironmentAreGoneFromTheStartOfTheRun)
+{
+    const std::string pipe = scratch_ + "/password";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string program = program_ + "/bwpos";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        ::setenv("BWPOS_CARD", "4111111111111111", 1);
+        ::setenv("BWPOS_PASSWORD", "pw-20391-geheim", 1);
+        ::execl(program.c_str(), program.c_str(), "card", "--company", company_.c_str(), "--amount",
+                "3.00", "--password-file", pipe.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // waiting in the open of the pipe (for the other end)
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const auto waiting = [&] {
+        const std::string in = Slurp(proc + "/wchan");
+        return in.find("fifo") != std::string::npos || in.find("partner") != std::string::npos;
+    };
+    const auto start = Clock::now();
+    while (!waiting() && Clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(waiting()) << Slurp(proc + "/wchan");
+    const std::string environment = Slurp(proc + "/environ");
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(environment.find("4111111111111111"), std::string::npos);
+    EXPECT_EQ(environment.find("pw-20391-geheim"), std::string::npos);
+    EXPECT_EQ(environment.find("BWPOS_CARD="), std::string::npos);
 }
 
 TEST_F(CardCommandTest, ArgumentsThatCannotBeUsed)

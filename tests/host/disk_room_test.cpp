@@ -157,4 +157,40 @@ TEST_F(DiskRoomTest, WithNoRoomLeftFilesSaysTheDiskIsFull)
     EXPECT_EQ(o.out.find("damaged"), std::string::npos) << o.out;
 }
 
+// A full disk met by an import and by a backup: each says that the disk is
+// full and names the folder (not "status 18" nor "Write error").
+TEST_F(DiskRoomTest, AnImportAndABackupOnAFullDiskNameTheDiskAndTheFolder)
+{
+    const std::string company = CompanyOnADiskWithRoom(int64_t(1) << 20);
+    if (company.empty())
+        GTEST_SKIP() << "no file system can be mounted here";
+    // customers enough to fill it, from the company on the roomy disk
+    std::string error;
+    const auto path = [&](bwps::FileNo file) { return Path(company_, file); };
+    ASSERT_TRUE(host::AddSampleStore(path, company_, Today(), error)) << error;
+    ASSERT_TRUE(host::AddManySales(path, company_, Today(), 15000, error)) << error;
+    const std::string customers = folder_.path() + "/customers.csv";
+    bwpstest::ProgramRun o =
+        bwpstest::RunBwpos(program_, {"export", "--company", company_, "10", customers});
+    ASSERT_EQ(o.status, 0) << o.out;
+
+    o = bwpstest::RunBwpos(program_, {"import", "--company", company, "10", customers});
+    EXPECT_EQ(o.status, 1) << o.out;
+    EXPECT_NE(o.out.find("the disk that holds " + company + " is full"), std::string::npos)
+        << o.out;
+    EXPECT_EQ(o.out.find("(status 18)"), std::string::npos) << o.out;
+
+    // the backup of the roomy company onto the full disk
+    const std::string backups = disk_ + "/backups";
+    fs::create_directories(backups);
+    const std::string script = folder_.path() + "/backup.txt";
+    std::ofstream(script) << "field 4 " << backups << "\nkey F10\nanswer Yes\n";
+    o = bwpstest::RunBwpos(program_, {"--company", company_, "--user", "", "--password", "",
+                                      "--script", script, "112"});
+    EXPECT_NE(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find("the disk that holds " + backups + " is full"), std::string::npos)
+        << o.out;
+    EXPECT_EQ(o.out.find("Write error"), std::string::npos) << o.out;
+}
+
 }  // namespace

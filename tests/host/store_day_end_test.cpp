@@ -3,10 +3,15 @@
 // writer, posted by the program and by the posting screen in process.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -16,6 +21,7 @@
 #include "bwps/files.h"
 #include "bwps/records/general.h"
 #include "bwps/records/keys.h"
+#include "bwps/records/sales.h"
 #include "bwps/table.h"
 #include "host/sample_store.h"
 #include "host/store_run.h"
@@ -23,6 +29,7 @@
 #include "tests/support/folders.h"
 #include "tests/support/library.h"
 #include "tests/support/program.h"
+#include "tests/support/unsynced_disk.h"
 
 namespace fs = std::filesystem;
 
@@ -81,6 +88,116 @@ protected:
     bwpstest::ScratchFolder folder_{"storedayend"};
     std::string program_, bwpos_;
 };
+
+// A posting station held between the commits of a batch (Ctrl-Z, a
+// debugger, a slow disk): another station's `files` and its posting wait
+// for it, then say that it is busy and exit 29, never that the company is
+// damaged or of another release; once the station goes on, its run posts
+// every sale.
+TEST_F(StoreDayEndTest, AHeldPostingStationIsBusyForTheOthersNeverDamaged)
+{
+    std::string error;
+    const std::string store = folder_.path() + "/store";
+    ASSERT_TRUE(host::MakeStoreCompany(bwpos_, store, Today(), kSmallStore, error)) << error;
+    bwpstest::ResetLibraryState();
+    const pid_t held = ::fork();
+    if (held == 0) {
+        testdisk::CutBetweenCommits(store, 1, 1, testdisk::Cut::Stop);
+        ::_exit(host::PostInProcess(program_, store) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(held, &status, WUNTRACED), held);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "held between the commits of a batch (exit "
+                                    << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ")";
+    struct Run {
+        const char* what;
+        std::vector<std::string> args;
+    } const runs[] = {
+        {"files", {"files", "--company", store}},
+        {"the posting", {"--company", store, "--user", "CLERK", "206"}},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        const bwpstest::ProgramRun out = bwpstest::RunBwpos(program_, r.args);
+        EXPECT_EQ(out.status, 29) << out.out;
+        EXPECT_NE(out.out.find("busy: another station holds " + store + "/"), std::string::npos)
+            << out.out;
+        for (const char* wrong : {"damaged", "another release"})
+            EXPECT_EQ(out.out.find(wrong), std::string::npos) << out.out;
+    }
+    ::kill(held, SIGCONT);
+    ASSERT_EQ(::waitpid(held, &status, 0), held);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const host::ProgramRun again = host::PostWithProgram(bwpos_, store, folder_.path());
+    EXPECT_EQ(again.output.find("Sales posted:"), std::string::npos)
+        << "the held run posted every sale: " << again.output;
+}
+
+// A sale another station holds stops the run there: the line says which
+// sale and that another station holds it, not only that the run stopped.
+TEST_F(StoreDayEndTest, ARunStoppedBySaleAnotherStationHoldsSaysSo)
+{
+    std::string error;
+    const std::string store = folder_.path() + "/store";
+    ASSERT_TRUE(host::MakeStoreCompany(bwpos_, store, Today(), kSmallStore, error)) << error;
+    bwpstest::ResetLibraryState();
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t station = ::fork();
+    if (station == 0) {
+        bwps::Table sales;
+        const std::string path = host::CompanyFiles(store)(bwps::FileNo::SalesHeader);
+        bwps::KeyBuffer key;
+        std::memcpy(key.bytes, "2000000005", 10);
+        TagSalesHdr sale{};
+        const bool locked = sales.OpenPath(bwps::FileNo::SalesHeader, path.c_str()).Ok() &&
+                            sales.Get(B_GET_GE + B_LOCK_SINGLE_NOWAIT, key, sale).Ok() &&
+                            std::memcmp(sale.InvoiceNo, "2000000005", 10) == 0;
+        const char said = locked ? 'y' : 'n';
+        (void)!::write(held[1], &said, 1);
+        char byte = 0;
+        (void)!::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    char said = 0;
+    ASSERT_EQ(::read(held[0], &said, 1), 1);
+    ASSERT_EQ(said, 'y') << "the other station holds sale 2000000005";
+    const host::ProgramRun run = host::PostWithProgram(bwpos_, store, folder_.path());
+    (void)!::write(release[1], "x", 1);
+    ::waitpid(station, nullptr, 0);
+    for (int fd : {held[0], held[1], release[0], release[1]})
+        ::close(fd);
+    EXPECT_EQ(run.status, 33) << run.output;
+    EXPECT_NE(run.output.find("the run was stopped"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("sale 2000000005: another station holds it"), std::string::npos)
+        << run.output;
+}
+
+// A damaged page of the products file: the sales check stops on that
+// file's read error, naming the file, and blames no sale for a product it
+// names.
+TEST_F(StoreDayEndTest, ADamagedProductPageIsNamedNotBlamedOnTheSales)
+{
+    std::string error;
+    const std::string store = folder_.path() + "/store";
+    ASSERT_TRUE(host::MakeStoreCompany(bwpos_, store, Today(), kSmallStore, error)) << error;
+    const std::string products = host::CompanyFiles(store)(bwps::FileNo::Products);
+    std::string bytes = bwpstest::ReadFileText(products);
+    const size_t at = bytes.find("P000001");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GT(at / 4096, 0u) << "a page past the file's header";
+    std::memset(bytes.data() + at / 4096 * 4096, 0x7F, 12);  // a header no page has
+    {
+        std::ofstream out(products, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    const host::ProgramRun run = host::PostWithProgram(bwpos_, store, folder_.path());
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("error 2 on " + products), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("does not exist"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Sales posted:"), std::string::npos) << run.output;
+}
 
 // The bench's company keeps every option a new company is given: the
 // journal check, the sales check before the pass and the customer history

@@ -66,6 +66,7 @@ int g_cutNth = 0;
 int g_cutSeen = 0;
 int g_cutCommitted = 1;
 bool g_cutFill = false;
+bool g_cutStop = false;
 bool g_cutArmed = false;
 bool g_cutBeforeLogSync = false;
 bool g_killAfterWrite = false;             // the write under way is the last
@@ -365,6 +366,10 @@ void BeforeWrite(int fd, const void* buf, size_t n)
     }
     g_cutArmed = false;
     g_cutNth = 0;
+    if (g_cutStop) {
+        raise(SIGSTOP);  // held there until SIGCONT (or a kill)
+        return;
+    }
     if (!g_cutFill)
         raise(SIGKILL);
     std::snprintf(g_limitFolder, sizeof g_limitFolder, "%s", dir.c_str());
@@ -767,6 +772,7 @@ void CutBetweenCommits(const std::string& folder, int nth, int committed, Cut ho
     g_cutTx = 0;
     g_cutCommitted = committed;
     g_cutFill = how == Cut::DiskFull;
+    g_cutStop = how == Cut::Stop;
     g_cutBeforeLogSync = how == Cut::KillBeforeLogSync;
     g_cutArmed = false;
     g_killAfterWrite = false;

@@ -40,6 +40,8 @@ enum class Cut {
     KillBeforeLogSync,  // the process dies earlier: right after its
                         // folder's log took the transaction's record,
                         // before that log is synced (`committed` unused)
+    Stop,               // the process stops (SIGSTOP) and goes on at SIGCONT,
+                        // as a station held in a debugger or by Ctrl-Z
 };
 
 // From now on (in this process and children it forks), the cut comes in

@@ -706,14 +706,22 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
         if (stopped)
             break;
     }
+    // a full disk is named with the folder (the archive says "Write error")
+    const auto diskFull = [&a] { return archive_errno(a) == ENOSPC || archive_errno(a) == EDQUOT; };
+    bool full = !ok && diskFull();
     if (archive_write_close(a) != ARCHIVE_OK && ok && !stopped) {
         ok = false;
         error = archive_error_string(a);
+        full = diskFull();
     }
+    const std::string fullLine = "the disk that holds " + target +
+                                 " is full: make room on it, or back up into another folder";
+    if (!ok && !stopped && full)
+        error = fullLine;
     archive_write_free(a);
     if (ok && !stopped && ::fsync(fd) != 0) {
         ok = false;
-        error = std::strerror(errno);
+        error = errno == ENOSPC || errno == EDQUOT ? fullLine : std::strerror(errno);
     }
     ::close(fd);
     if (ok && !stopped && ::rename(temp.c_str(), (target + "/" + name).c_str()) != 0) {

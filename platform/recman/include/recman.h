@@ -200,7 +200,13 @@
  *   that took a transaction whose other files may lack it, whose log
  *   cannot be found (the folder was copied without its logs while a
  *   transaction was unfinished, also when another process has made a new
- *   log there since), is not opened: 14. Files of an older
+ *   log there since), is not opened: 14. The marker file and the logs
+ *   belong to this user, the folder's owner or root, or, in a folder that
+ *   is group-writable and not world-writable, to the folder's group (made
+ *   so, with the group's access); a data file is a plain file of its
+ *   folder, never a link (nor its -wal or -shm) nor a second name of
+ *   another folder's file: anything else is refused with 14 and the line
+ *   that names it (RecmanProblem). Files of an older
  *   build keep the tables rm_tx and rm_undo of its own protocol, which are
  *   still put back.
 
@@ -476,14 +482,15 @@ RECMAN_API int RecmanClearStaleMarkers(const char* folder);
  * length: 0 when that call did not fail on one file. */
 RECMAN_API int RecmanTransactionFile(char* path, int size);
 
-/* The line that tells why the last BtrOpenFile or BtrTransaction call gave
- * 14 where the folder's marker file or a transaction log was refused: one
- * that is no plain file of the folder (a link, a pipe, a file of several
- * names or of another owner: left untouched), a log that is damaged (kept
- * as it is), or one holding transactions that this process cannot bring
- * in (a read-only folder or user). It names the file and what to do;
- * copied into text (size bytes with the NUL). Its length: 0 when there is
- * none. */
+/* The line that tells why the last BtrOpenFile, or the last transaction
+ * (from its begin, through its writes, to its end or abort), gave 14 where
+ * a data file, the folder's marker file or a transaction log was refused:
+ * one that is no plain file of the folder (a link, a pipe, a file of
+ * several names, a control file of another owner: left untouched), a log
+ * that is damaged (kept as it is), or one holding transactions that this
+ * process cannot bring in (a read-only folder or user). It names the file
+ * and what to do; copied into text (size bytes with the NUL). Its length:
+ * 0 when there is none. */
 RECMAN_API int RecmanProblem(char* text, int size);
 /* Whether the last transaction end (BtrTransaction B_END_TRAN) that failed
  * failed after its commit point: the transaction logs of its folders hold

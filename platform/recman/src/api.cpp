@@ -2044,8 +2044,9 @@ public:
     }
     int openable(const char* path, const std::string& canon, std::string& ident) override
     {
+        // the name itself: a link is never followed (File::open)
         struct stat st {};
-        if (::stat(path, &st) != 0) {
+        if (::lstat(path, &st) != 0) {
             if (errno == ENOENT || errno == ENOTDIR)
                 return B_FILE_NOT_FOUND;
             if (errno == EACCES)
@@ -2054,6 +2055,8 @@ public:
                 return B_INVALID_FILE_NAME;
             return B_IO_ERROR;
         }
+        if (S_ISLNK(st.st_mode))
+            return refuseDataFile(path, "a symbolic link");
         if (!S_ISREG(st.st_mode))
             return B_NOT_A_RECORD_FILE;
         if (::access(path, R_OK) != 0)
@@ -2061,6 +2064,11 @@ public:
         if (replacedWhileOpen(canon, st.st_dev, st.st_ino))
             return B_FILE_IN_USE;
         ident = localIdent(st.st_dev, st.st_ino);
+        // a second name of a file open here (which no repair holds meanwhile)
+        const auto open = state().files.find(ident);
+        if (const char* why =
+                notPlainFile(path, st, open != state().files.end() && !open->second.expired()))
+            return refuseDataFile(path, why);
         return 0;
     }
     int open(const char* path, std::shared_ptr<Store>& out) override
@@ -3793,7 +3801,10 @@ void* RecmanOrdinal(int ordinal)
 int BtrTransaction(int op)
 {
     try {
-        clearProblem();
+        // (an abort keeps the line of a write that made the transaction
+        // fail: it is reported after the abort)
+        if (op != B_ABORT_TRAN)
+            clearProblem();
         return transaction(op);
     } catch (...) {
         return B_IO_ERROR;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <limits.h>
 
 #include <algorithm>
 #include <atomic>
@@ -499,7 +500,59 @@ int logHolds(const std::string& path, int64_t mark)
 
 }  // namespace
 
-int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover)
+namespace {
+
+// Whether the file `path` (`st`, of two names) has its other name in its
+// own folder: the name a repair keeps a damaged file under beside it (for
+// a moment, or left by a repair that was killed then).
+bool otherNameBeside(const std::string& path, const struct stat& st)
+{
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string own = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return false;
+    bool found = false;
+    while (dirent* e = ::readdir(d)) {
+        struct stat o {};
+        if (e->d_ino == st.st_ino && own != e->d_name &&
+            ::fstatat(::dirfd(d), e->d_name, &o, AT_SYMLINK_NOFOLLOW) == 0 &&
+            o.st_dev == st.st_dev && o.st_ino == st.st_ino)
+            found = true;
+    }
+    ::closedir(d);
+    return found;
+}
+
+}  // namespace
+
+const char* notPlainFile(const std::string& path, const struct stat& st, bool oneName)
+{
+    if (S_ISLNK(st.st_mode))
+        return "a symbolic link";
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    if (oneName && st.st_nlink != 1 && !(st.st_nlink == 2 && otherNameBeside(path, st)))
+        return "a file of more than one name (a hard link)";
+    return nullptr;
+}
+
+int refuseDataFile(const std::string& path, const char* why, const std::string& log)
+{
+    const std::string what = path + " is " + why + ", not a data file of its folder";
+    if (!log.empty())
+        noteProblem(damageLine(log, "it names " + what));
+    else
+        noteProblem(what + ": nothing was opened through it and it was left untouched; move it " +
+                    (path.ends_with("-wal") || path.ends_with("-shm")
+                         ? "away and try again"
+                         : "away and put the company's own file there (from a backup)"));
+    return B_RECOVERY_FILE;
+}
+
+int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover,
+               const std::string& log)
 {
     // Look at the file before SQLite does: anything that is not a SQLite
     // database (an empty file included, which SQLite would take for a new
@@ -508,9 +561,20 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
     // opened for reading; a write to it gives 94.
     // The descriptor opened here stays open for the life of the File (record
     // locks live on it) and is closed only after SQLite's own.
+    // The name is looked at itself (never followed: a link to another
+    // folder's file would write there), opened without following a link,
+    // and what was opened is what the name holds.
     for (int attempt = 0;; ++attempt) {
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) != 0)
+            return errnoStatus(errno);
+        if (S_ISLNK(named.st_mode))
+            return refuseDataFile(path, "a symbolic link", log);
         const bool writable = ::access(path.c_str(), W_OK) == 0;
-        int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+        int fd = ::open(path.c_str(),
+                        (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0 && errno == ELOOP)
+            return refuseDataFile(path, "a symbolic link", log);
         if (fd < 0)
             return errnoStatus(errno);
         struct stat st {};
@@ -518,7 +582,19 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
             ::close(fd);
             return B_IO_ERROR;
         }
+        if (st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
+            // replaced between the look and the open: looked at again
+            ::close(fd);
+            if (attempt < 20)
+                continue;
+            return B_FILE_IN_USE;
+        }
         if (std::shared_ptr<File> here = openHere ? openHere(st.st_dev, st.st_ino) : nullptr) {
+            // (open here, so no repair holds it under a second name)
+            if (const char* why = notPlainFile(path, st, true)) {
+                ::close(fd);
+                return refuseDataFile(path, why, log);
+            }
             // the path came to name a file this process has open: never
             // close a descriptor under its connection
             here->spareFds.push_back(fd);
@@ -552,11 +628,27 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
         // The path may have been replaced meanwhile: then open what it
         // names now.
         struct stat now {};
-        if (::stat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        if (::lstat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev ||
+            now.st_ino != st.st_ino) {
             ::close(fd);
             if (attempt < 20)
                 continue;
             return B_FILE_IN_USE;
+        }
+        // Under the open lock (a repair that keeps the file under a second
+        // name holds it against opening meanwhile): one name, and the
+        // files SQLite keeps beside it plain files of the folder too.
+        const char* why = notPlainFile(path, now, true);
+        std::string refused = path;
+        for (const char* beside : {"-wal", "-shm"}) {
+            struct stat b {};
+            if (!why && ::lstat((path + beside).c_str(), &b) == 0 &&
+                (why = notPlainFile(path + beside, b, true)) != nullptr)
+                refused = path + beside;
+        }
+        if (why) {
+            ::close(fd);
+            return refuseDataFile(refused, why, log);
         }
 
         std::shared_ptr<File> f(new File);
@@ -586,6 +678,17 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
         }
         if (status)
             return status;
+        // SQLite opened the name as it resolves it (the links of the folders
+        // on the way followed, never the name's own): the same file
+        if (const char* opened = sqlite3_db_filename(f->db_, "main"); opened && *opened) {
+            struct stat o {};
+            if (::lstat(opened, &o) != 0 || o.st_dev != st.st_dev || o.st_ino != st.st_ino) {
+                f.reset();
+                if (attempt < 20)
+                    continue;
+                return B_FILE_IN_USE;
+            }
+        }
 
         // The connection's own mapping of the -wal index (made by the reads
         // above), through its VFS: its header changes at every commit of any
@@ -2238,6 +2341,13 @@ bool File::loggedSlot(int& slot, int64_t& run)
     return true;
 }
 
+bool File::loggedSeq(int64_t& id, int64_t& seq)
+{
+    id = seq = 0;
+    bool found = false;
+    return metaGet("txfile", id, found) == 0 && metaGet("txseq", seq, found) == 0;
+}
+
 int File::txLogPart(LogWriter& w, const std::string& name, int slot, int64_t run)
 {
     if (!txId_)
@@ -2651,24 +2761,32 @@ void File::dropLeftovers(const std::vector<int64_t>& txids)
 
 namespace {
 
-// Opens a file named by a marker to put a transaction back (the file as
-// this process has it open, or a connection of its own), or null when it
-// is not there.
-int markedFile(const std::string& path, const File* self, std::shared_ptr<File>& out, bool& isSelf)
+// Opens a file named by a marker or by the log `log` to put a
+// transaction back or bring one in (the file as this process has it open,
+// or a connection of its own), or null when it is not there. A name that
+// is no plain file of the folder (a link, a file of a second name) is
+// refused, never followed: 14.
+int markedFile(const std::string& path, const File* self, std::shared_ptr<File>& out, bool& isSelf,
+               const std::string& log = {})
 {
     out = nullptr;
     isSelf = false;
     struct stat ps {};
-    if (::stat(path.c_str(), &ps) != 0)
+    if (::lstat(path.c_str(), &ps) != 0)
         return 0;  // gone: nothing to put back
-    if (self && ps.st_dev == self->dev && ps.st_ino == self->ino) {
-        isSelf = true;
+    // (a second name is looked at under the open lock, but a file open
+    // here is held by this process: no repair keeps it under another)
+    const bool here = (self && ps.st_dev == self->dev && ps.st_ino == self->ino) ||
+                      (openHere && (out = openHere(ps.st_dev, ps.st_ino)) != nullptr);
+    if (const char* why = notPlainFile(path, ps, here)) {
+        out = nullptr;
+        return refuseDataFile(path, why, log);
+    }
+    if (here) {
+        isSelf = !out;
         return 0;
     }
-    out = openHere ? openHere(ps.st_dev, ps.st_ino) : nullptr;
-    if (out)
-        return 0;
-    return File::open(path, out, false);
+    return File::open(path, out, false, log);
 }
 
 }  // namespace
@@ -2934,7 +3052,7 @@ std::vector<std::string> otherDataFiles(const std::string& folder,
             continue;
         const std::string path = joinPath(folder, name);
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 512)
+        if (::lstat(path.c_str(), &st) != 0 || notPlainFile(path, st, true) || st.st_size < 512)
             continue;
         if (openHere && openHere(st.st_dev, st.st_ino)) {
             out.push_back(name);  // open here: never a descriptor closed under it
@@ -2997,46 +3115,79 @@ int recoverLogs(const std::string& folder, File* self)
         uint32_t len;
         size_t part;  // of the record's files
         int committed;
+        uint64_t fileId;
     };
+    std::vector<std::vector<off_t>> recordsAt(taken.size());  // each log's whole records
     std::map<std::string, std::vector<Where>> byFile;
     std::vector<std::string> others;
-    std::map<std::string, std::set<int64_t>> held;  // what each other log holds, read once
+    std::string strayed;  // the damage line of a record whose other folder is not its own
+    // what each other log holds, read once
+    std::map<std::string, std::map<int64_t, std::vector<LogOther>>> held;
     std::vector<LogScan> logs(taken.size());
     for (size_t i = 0; !st && i < taken.size(); ++i)
-        st = scanLog(fds[i], logPath(folder, taken[i]), logs[i],
-                     [&](const LogRecord& r, off_t at, uint32_t len) {
-                         int committed = 1;
-                         for (const LogOther& o : r.others) {
-                             const std::string dir = joinPath(folder, o.folder);
-                             const std::string other = logPath(dir, o.slot);
-                             // A log of another run there (made again after the
-                             // one that took the transaction was lost) tells
-                             // nothing of it, unless it stands for it (that
-                             // folder noted it done).
-                             LogRun run;
-                             const LogKind kind = readLogRun(other, run);
-                             const bool otherRun =
-                                 o.run > 0 &&
-                                 (kind == LogKind::Older ||
-                                  (kind == LogKind::Run && (run.run >> 32) != (o.run >> 32)));
-                             if (kind == LogKind::Missing || kind == LogKind::Unreadable ||
-                                 kind == LogKind::Damaged ||
-                                 (otherRun && !(kind == LogKind::Run && logStandsFor(run, o.run))))
-                                 committed = -1;
-                             else if (committed == 1 && !otherRun) {
-                                 auto h = held.find(other);
-                                 if (h == held.end())
-                                     h = held.emplace(other, logTransactions(other)).first;
-                                 if (!h->second.count(r.txid))
-                                     committed = 0;
-                             }
-                             if (std::find(others.begin(), others.end(), dir) == others.end())
-                                 others.push_back(dir);
-                         }
-                         for (size_t k = 0; k < r.files.size(); ++k)
-                             byFile[r.files[k].file].push_back(
-                                 Where{r.files[k].seq, i, at, len, k, committed});
-                     });
+        st = scanLog(
+            fds[i], logPath(folder, taken[i]), logs[i],
+            [&](const LogRecord& r, off_t at, uint32_t len) {
+                int committed = 1;
+                for (const LogOther& o : r.others) {
+                    const std::string dir = joinPath(folder, o.folder);
+                    const std::string other = logPath(dir, o.slot);
+                    // A log of another run there (made again after the
+                    // one that took the transaction was lost) tells
+                    // nothing of it, unless it stands for it (that
+                    // folder noted it done).
+                    LogRun run;
+                    const LogKind kind = readLogRun(other, run);
+                    const bool otherRun =
+                        o.run > 0 && (kind == LogKind::Older ||
+                                      (kind == LogKind::Run && (run.run >> 32) != (o.run >> 32)));
+                    // The other folder is this transaction's only where
+                    // its log holds the transaction naming this folder
+                    // and slot back (and the folder is reached by its
+                    // own name): only then are its logs brought in from
+                    // here. A record of it there that names another
+                    // folder is damage.
+                    const auto* there = [&]() -> const std::vector<LogOther>* {
+                        if (kind != LogKind::Run && kind != LogKind::Older)
+                            return nullptr;
+                        auto h = held.find(other);
+                        if (h == held.end())
+                            h = held.emplace(other, logTransactions(other)).first;
+                        const auto t = h->second.find(r.txid);
+                        return t == h->second.end() ? nullptr : &t->second;
+                    }();
+                    bool namesBack = false;
+                    if (there)
+                        for (const LogOther& back : *there)
+                            namesBack = namesBack || (back.slot == taken[i] &&
+                                                      joinPath(dir, back.folder) == folder);
+                    char resolved[PATH_MAX];
+                    if (namesBack && (!::realpath(dir.c_str(), resolved) || dir != resolved))
+                        namesBack = false;
+                    if (there && !namesBack && strayed.empty())
+                        strayed = damageLine(logPath(folder, taken[i]),
+                                             "a record naming another folder, " + dir +
+                                                 ", whose log does not name it back, "
+                                                 "at offset " +
+                                                 std::to_string(at));
+                    if (kind == LogKind::Missing || kind == LogKind::Unreadable ||
+                        kind == LogKind::Damaged ||
+                        (otherRun && !(kind == LogKind::Run && logStandsFor(run, o.run))))
+                        committed = -1;
+                    else if (committed == 1 && !otherRun && !there)
+                        committed = 0;
+                    if (namesBack && std::find(others.begin(), others.end(), dir) == others.end())
+                        others.push_back(dir);
+                }
+                for (size_t k = 0; k < r.files.size(); ++k)
+                    byFile[r.files[k].file].push_back(
+                        Where{r.files[k].seq, i, at, len, k, committed, r.files[k].fileId});
+                recordsAt[i].push_back(at);
+            });
+    if (!st && !strayed.empty()) {
+        noteProblem(strayed);
+        st = B_RECOVERY_FILE;
+    }
     // Every file first looked at, before any takes a record: one marked
     // with a transaction past what its log holds of its run took what the
     // log lost (damage, the log kept as it is). After a torn tail every
@@ -3055,21 +3206,77 @@ int recoverLogs(const std::string& folder, File* self)
     if (!st && std::any_of(logs.begin(), logs.end(), [](const LogScan& l) { return l.torn; }))
         for (const std::string& name : otherDataFiles(folder, named))
             targets.push_back(Target{name, nullptr, false});
+    // A log of an older build (its records carry no count): a file with a
+    // record in the log and a later commit through its slot (of the log's
+    // run) took one the log lost. When its last record was cut, a file
+    // marked with a count of its run past its last whole record did too:
+    // the records of a run go up one count a record, so a file whose last
+    // logged commit a whole record holds tells that record's count
+    // (`lastCount`, of the log's last whole record).
+    std::vector<int64_t> lastCount(taken.size(), -1);
+    struct Counted {
+        std::string name;
+        size_t log;
+        int64_t count;
+    };
+    std::vector<Counted> counted;
+    const auto lost = [&](size_t i, const std::string& name) {
+        noteProblem(
+            damageLine(logPath(folder, taken[i]), name + " holds a transaction that the log lost"));
+        return B_RECOVERY_FILE;
+    };
     for (Target& t : targets) {
         if (st)
             break;
-        int one = markedFile(joinPath(folder, t.name), self, t.file, t.isSelf);
+        const auto parts = byFile.find(t.name);
+        const std::string namedBy = parts == byFile.end()
+                                        ? std::string()
+                                        : logPath(folder, taken[parts->second.front().log]);
+        int one = markedFile(joinPath(folder, t.name), self, t.file, t.isSelf, namedBy);
+        if (one == B_NOT_A_RECORD_FILE)
+            one = 0;  // no data file there now: it takes nothing
+        if (one) {
+            st = one;  // the log is kept for the next try
+            break;
+        }
         File* f = t.isSelf ? self : t.file.get();
         int slot = -1;
         int64_t mark = 0;
-        if (!one && f && f->loggedSlot(slot, mark))
-            for (size_t i = 0; i < taken.size(); ++i)
-                if (slot == taken[i] && logLost(logs[i], mark)) {
-                    noteProblem(damageLine(logPath(folder, taken[i]),
-                                           t.name + " holds a transaction that the log lost"));
-                    st = B_RECOVERY_FILE;
+        if (!f || !f->loggedSlot(slot, mark))
+            continue;
+        for (size_t i = 0; !st && i < taken.size(); ++i) {
+            if (slot != taken[i])
+                continue;
+            if (logLost(logs[i], mark)) {
+                st = lost(i, t.name);
+                continue;
+            }
+            int64_t id = 0, seq = 0;
+            if (!logs[i].uncounted || !logs[i].headed || mark <= 0 ||
+                (mark >> 32) != (logs[i].run.run >> 32) || !f->loggedSeq(id, seq))
+                continue;
+            int64_t most = -1;
+            if (parts != byFile.end())
+                for (const Where& w : parts->second) {
+                    if (w.log != i || w.fileId != uint64_t(id))
+                        continue;
+                    most = std::max(most, w.seq);
+                    if (w.seq != seq)
+                        continue;
+                    const auto& at = recordsAt[i];
+                    const auto k = std::find(at.begin(), at.end(), w.at) - at.begin();
+                    lastCount[i] = std::max(
+                        lastCount[i], (mark & 0xffffffff) + int64_t(at.size()) - 1 - int64_t(k));
                 }
+            if (most >= 0 && seq > most)
+                st = lost(i, t.name);
+            else if (logs[i].torn)
+                counted.push_back(Counted{t.name, i, mark & 0xffffffff});
+        }
     }
+    for (const Counted& c : counted)
+        if (!st && lastCount[c.log] >= 0 && c.count > lastCount[c.log])
+            st = lost(c.log, c.name);
     if (st) {
         letGo();
         busy.erase(std::find(busy.begin(), busy.end(), folder));

@@ -61,6 +61,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -223,8 +224,13 @@ public:
 
     // Opens an existing data file; 0 or a status. `recover` runs the
     // recovery of transactions whose process died (see above): 14 when a
-    // transaction's marker cannot be found.
-    static int open(const std::string& path, std::shared_ptr<File>& out, bool recover = true);
+    // transaction's marker cannot be found. A data file is a plain file of
+    // its folder, known by its own name: a symbolic link there, a file of
+    // a second name, or one at its -wal or -shm, gives 14 (refuseDataFile;
+    // as damage of the log `log` when a log named it), nothing opened
+    // through it. (A folder on the way may be a link.)
+    static int open(const std::string& path, std::shared_ptr<File>& out, bool recover = true,
+                    const std::string& log = {});
     // Creates (or replaces) a data file; 0 or a status.
     static int create(const std::string& path, int recordLength, int pageSize, int fileFlags,
                       const std::vector<KeyDef>& keys);
@@ -366,6 +372,9 @@ public:
     // The slot "txlog" names (-1: none) and "txrun" (0: none); false when
     // they cannot be read.
     bool loggedSlot(int& slot, int64_t& run);
+    // Its id ("txfile") and sequence number ("txseq"); false when they
+    // cannot be read.
+    bool loggedSeq(int64_t& id, int64_t& seq);
     // Own transactions of the older build past their commit point: their
     // rows are left-overs, dropped at the next first write or at the close.
     std::vector<int64_t> doneTx;
@@ -527,6 +536,17 @@ private:
 
 // The name of a local file among the files this process has open.
 std::string localIdent(dev_t dev, ino_t ino);
+
+// Why the name `path` of a data file (or of its -wal or -shm), as lstat
+// tells it in `st`, is no plain file of its folder: a symbolic link, not a
+// regular file, or (with `oneName`) a file of more than one name, but for
+// a second name in its own folder (where a repair keeps a damaged file: it
+// holds the file against opening meanwhile, so a second name is looked at
+// under the open lock); null when it is one.
+const char* notPlainFile(const std::string& path, const struct stat& st, bool oneName);
+// Refuses the data file `path` for `why`: 14, and the line naming it (as
+// damage of the log `log` that names it, when given).
+int refuseDataFile(const std::string& path, const char* why, const std::string& log = {});
 
 // Finds a file this process has open by device and inode (set by the
 // client calls).

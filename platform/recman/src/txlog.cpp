@@ -376,6 +376,34 @@ bool writeAll(int fd, const uint8_t* p, size_t n, off_t at)
     return true;
 }
 
+// The folder of the path of a file in it.
+std::string folderPart(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// Whether a folder is shared by its group: group-writable, not
+// world-writable (a company folder set up for the stations' users, README).
+bool groupShared(const struct stat& d)
+{
+    return (d.st_mode & S_IWGRP) && !(d.st_mode & S_IWOTH);
+}
+
+// A control file just made in `folder` (open as `fd`): in a folder shared
+// by its group, given that group and the group's access, so that every
+// station user may take it; elsewhere left as the umask made it.
+void shareWithGroup(int fd, const std::string& folder)
+{
+    struct stat d {};
+    struct stat st {};
+    if (::stat(folder.c_str(), &d) != 0 || !groupShared(d) || ::fstat(fd, &st) != 0)
+        return;
+    if (st.st_gid != d.st_gid)
+        (void)!::fchown(fd, uid_t(-1), d.st_gid);
+    (void)!::fchmod(fd, kControlMode);
+}
+
 // The log of `slot` made anew, holding only the run `r`: written beside it
 // and synced, put in its place in one rename, the folder synced, so that
 // no log without its run is ever seen there. 0 or a status.
@@ -392,6 +420,7 @@ int makeLog(const std::string& folder, int slot, const LogRun& r)
             ::open(tmp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, kControlMode);
     if (fd < 0)
         return logErrno(errno);
+    shareWithGroup(fd, folder);
     uint8_t b[kLogRunBytes];
     putRun(b, r);
     int e = writeAll(fd, b, sizeof b, 0) && ::fdatasync(fd) == 0 ? 0 : errno;
@@ -419,17 +448,18 @@ std::string& problemText()
     return *p;
 }
 
-// Whether a control file of `path` owned by `uid` is owned as the folder's
-// data files are: by this user, by the folder's owner, or by the system.
-bool ownedHere(const std::string& path, uid_t uid)
+// Whether the control file `path` (`st`) is owned as the folder's data
+// files are: by this user, by the folder's owner, or by the system; in a
+// folder shared by its group, also by that group (any member may write
+// every data file there: the owner adds nothing but a lock-out).
+bool ownedHere(const std::string& path, const struct stat& st)
 {
-    if (uid == ::geteuid() || uid == 0)
+    if (st.st_uid == ::geteuid() || st.st_uid == 0)
         return true;
-    const size_t slash = path.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     struct stat d {};
-    return ::stat(dir.c_str(), &d) == 0 && d.st_uid == uid;
+    if (::stat(folderPart(path).c_str(), &d) != 0)
+        return false;
+    return d.st_uid == st.st_uid || (groupShared(d) && st.st_gid == d.st_gid);
 }
 
 }  // namespace
@@ -481,8 +511,12 @@ int openControl(const std::string& path, int flags, int& fd)
             why = "not a regular file";
         else if (st.st_nlink != 1)
             why = "a file of more than one name (a hard link)";
-        else if (!ownedHere(path, st.st_uid))
-            why = "owned by another user than this one and the folder's owner";
+        else if (!ownedHere(path, st))
+            why =
+                "owned by another user than this one and the folder's owner (and not by the "
+                "group of a folder shared by its group)";
+        else if ((flags & O_CREAT) && (flags & O_EXCL))
+            shareWithGroup(fd, folderPart(path));
         if (why) {
             // a control file carries no lock of SQLite's: closing it is harmless
             ::close(fd);
@@ -541,6 +575,19 @@ int takeLog(const std::string& folder, int slot, int64_t note, int64_t fresh, in
 {
     const std::string path = logPath(folder, slot);
     int st = openControl(path, O_RDWR, fd);
+    if (st == B_PERMISSION_ERROR && openControl(path, O_RDONLY, fd) == 0) {
+        // a log of the folder's own that this user may read but not write
+        // (another station user's, made under a narrower umask): made anew
+        // as this user's, going on with its run
+        uint8_t b[kLogRunBytes];
+        LogRun kept;
+        const bool parsed = ::pread(fd, b, sizeof b, 0) == ssize_t(sizeof b) &&
+                            parseRun(b, sizeof b, kept) && kept.done >= 0;
+        ::close(fd);
+        fd = -1;
+        if (!parsed || (st = makeLog(folder, slot, kept)) == 0)
+            st = openControl(path, O_RDWR, fd);
+    }
     if (st && st != B_FILE_NOT_FOUND)
         return st;
     LogRun r;
@@ -740,6 +787,7 @@ int scanLog(int fd, const std::string& path, LogScan& out, const EachRecord& eac
             if (!plainName(f.file))
                 return damaged("a record naming a file outside its folder at offset " +
                                std::to_string(at));
+        out.uncounted = out.uncounted || older;
         if (counted) {
             if ((r.txrun >> 32) == (run >> 32)) {
                 if (r.txrun <= prev || (r.txrun & 0xffffffff) == 0)
@@ -773,16 +821,16 @@ bool logLost(const LogScan& log, int64_t mark)
     return log.headed && log.last > 0 && (mark >> 32) == (log.run.run >> 32) && mark > log.last;
 }
 
-std::set<int64_t> logTransactions(const std::string& path)
+std::map<int64_t, std::vector<LogOther>> logTransactions(const std::string& path)
 {
-    std::set<int64_t> ids;
+    std::map<int64_t, std::vector<LogOther>> ids;
     int fd = -1;
     if (openControl(path, O_RDONLY, fd))
         return ids;
     LogScan log;
-    std::set<int64_t> found;
+    std::map<int64_t, std::vector<LogOther>> found;
     if (scanLog(fd, path, log,
-                [&](const LogRecord& r, off_t, uint32_t) { found.insert(r.txid); }) == 0)
+                [&](const LogRecord& r, off_t, uint32_t) { found[r.txid] = r.others; }) == 0)
         ids = std::move(found);
     ::close(fd);
     return ids;

@@ -34,8 +34,11 @@
 // tail: the last record cut or garbled, no byte after it; dropped) and
 // from damage (a record that fails with bytes after it, one that names a
 // path, a header that does not parse, counts out of order, or a file
-// marked with a count of the run past the last record and past `done`):
-// damage stops the open with 14 and keeps the log as it is.
+// marked with a count of the run past the last record and past `done`;
+// in a log whose records carry no count, a file marked with a later
+// transaction of the run than its last whole record holds of it, or, the
+// last record cut, than the count that record stands at): damage stops
+// the open with 14 and keeps the log as it is.
 //
 // Every transaction logged there is marked in its files with that run (the
 // high 32 bits) and a count. A log is made, with a run drawn, where the
@@ -58,6 +61,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,15 +79,19 @@ constexpr size_t kLogRunBytes = 32;
 
 // The mode control files (the marker file, the logs) are made with: that
 // of the most private data files whose after-images a log carries (the
-// users, settings and card files), less the umask.
+// users, settings and card files), less the umask; in a folder shared by
+// its group (group-writable, not world-writable) with the folder's group
+// and this mode whatever the umask, so that every station user of the
+// group may take them.
 constexpr unsigned kControlMode = 0660;
 
 // Opens the control file `path` (the marker file, a log) with `flags`
 // (O_RDONLY, O_RDWR, with O_CREAT | O_EXCL: made with kControlMode)
 // without following a link or waiting on a pipe, and checks that it is a
-// regular file of one link owned by this user or the folder's owner:
-// 0 and `fd`; 12 when it is missing; 14 (and the line why, problem()) when
-// it is not such a file, left untouched; else the status of the failure.
+// regular file of one link owned by this user, the folder's owner or
+// root, or, in a folder shared by its group, by that group: 0 and `fd`;
+// 12 when it is missing; 14 (and the line why, problem()) when it is not
+// such a file, left untouched; else the status of the failure.
 int openControl(const std::string& path, int flags, int& fd);
 
 // The line that tells why the last refusal with 14 came (the file, and
@@ -167,7 +175,8 @@ bool logStandsFor(const LogRun& log, int64_t mark);
 
 // The log of slot `slot` in `folder` for the process that took the slot
 // (it holds no records: the caller looked), opened read-write into `fd`:
-// the log found there, or, where none is, or one of an older build, a log
+// the log found there (made anew with its run when this user may read it
+// but not write it), or, where none is, or one of an older build, a log
 // made with the run `fresh` and made durable with its folder. `note` is
 // what the slot noted done before it was taken (marker.hpp). `run` is the
 // "txrun" the holder goes on from: the log's run with the count of the
@@ -214,6 +223,7 @@ struct LogScan {
     LogRun run;
     bool headed = false;  // with its run
     bool torn = false;
+    bool uncounted = false;  // its records carry no count (an older build's)
     int64_t last = 0;
 };
 // Reads the log open as `fd` (named `path` in what it tells) one record at
@@ -230,9 +240,9 @@ int readRecord(int fd, off_t at, uint32_t len, bool headed, std::vector<uint8_t>
 // Whether the log lost what the file mark `mark` of its run stands for: a
 // mark past what it tells of its run (damage).
 bool logLost(const LogScan& log, int64_t mark);
-// The transactions of which the log at `path` holds a whole record (none
-// when it cannot be read).
-std::set<int64_t> logTransactions(const std::string& path);
+// The transactions of which the log at `path` holds a whole record, each
+// with the other folders its record names (none when it cannot be read).
+std::map<int64_t, std::vector<LogOther>> logTransactions(const std::string& path);
 // The line for damage found in the log `path`: what, and what to do.
 std::string damageLine(const std::string& path, const std::string& what);
 

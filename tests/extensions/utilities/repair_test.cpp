@@ -1,6 +1,7 @@
 // Dropping supplemental indexes and rebuilding data files: records and keys
 // kept, failures that leave the file as it was, a rebuild killed at any
 // moment, a file held open by another process, a run stopped by the key.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -25,6 +26,20 @@
 namespace fs = std::filesystem;
 using bwps::FileNo;
 using bwps::No;
+
+// The rename that puts a rebuilt file in place stops the process first
+// when it is over this path (a test's moment between the two names of a
+// recover); other renames go through.
+std::string g_stopRenameTo;
+
+extern "C" int rename(const char* from, const char* to)
+{
+    using Rename = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    if (!g_stopRenameTo.empty() && g_stopRenameTo == to)
+        raise(SIGSTOP);
+    return real(from, to);
+}
 
 namespace utiltest {
 namespace {
@@ -426,6 +441,93 @@ TEST_F(RepairTest, AFileDamagedPastItsFirstRecordsIsKeptInTheDmgFile)
             EXPECT_EQ(slurp(damaged), c.earlierDmg);
             EXPECT_TRUE(slurp(path) == bytes) << "the data file is as it was";
             EXPECT_EQ(shown.find("BPOSCUST.DMG"), std::string::npos) << shown;
+        }
+    }
+}
+
+// A recover keeps the damaged file under the DMG name, a second name of
+// the data file, for a moment: while it holds the file against opening,
+// until the rebuilt file takes the data file's name. An open meanwhile
+// waits and opens the rebuilt file; an open after a recover killed at that
+// moment opens the file of two names (the second beside it, the repair's
+// own), never refusing it as a hard link.
+TEST_F(RepairTest, TheDmgFilesSecondNameIsNeverTakenForAHardLink)
+{
+    const std::string path = FilePath(No(FileNo::Customers));
+    const std::string damaged = path.substr(0, path.rfind('.')) + ".DMG";
+    constexpr int kRecords = 3000;
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "the recover killed at that moment" : "an open at that moment");
+        for (const char* extra : {"", "-wal", "-shm"}) {
+            fs::remove(path + extra);
+            fs::remove(damaged + extra);
+        }
+        ASSERT_EQ(CreateDataFile(No(FileNo::Customers), 0, nullptr, nullptr, nullptr), 0);
+        {
+            uint16_t handle = 0;
+            ASSERT_EQ(BtrOpenFile(&handle, path.c_str(), 0, 0), 0);
+            ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+            for (int i = 0; i < kRecords; ++i) {
+                std::vector<uint8_t> r = Customer(i);
+                std::snprintf(reinterpret_cast<char*>(r.data()) + 600, 16, "MARK%06d", i);
+                ASSERT_EQ(BtrWrite(B_INSERT, handle, nullptr, r.data(), 0), 0);
+            }
+            ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+            BtrCloseFile(handle);
+        }
+        // the page of a record near the end gets a header no page has
+        std::string bytes;
+        {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const size_t at = bytes.find("MARK002900");
+        ASSERT_NE(at, std::string::npos);
+        std::memset(bytes.data() + at / 4096 * 4096, 0x7F, 12);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+        const pid_t recover = fork();
+        if (recover == 0) {
+            g_stopRenameTo = path;
+            UtilityRunContext context{nullptr};
+            int32_t interrupted = 0;
+            _exit(RecoverFile(&context, No(FileNo::Customers), &interrupted, 1));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(recover, &status, WUNTRACED), recover);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "stopped as the rebuilt file takes the name";
+        ASSERT_EQ(fs::hard_link_count(path), 2u) << "the damaged file is kept by a second name";
+        if (killed) {
+            ::kill(recover, SIGKILL);
+            ::waitpid(recover, nullptr, 0);
+        }
+        int opened[2];
+        ASSERT_EQ(::pipe(opened), 0);
+        const pid_t opener = fork();
+        if (opener == 0) {
+            uint16_t handle = 0;
+            const int st = BtrOpenFile(&handle, path.c_str(), 0, 0);
+            const int32_t count = st == 0 ? BtrGetRecordCount(handle) : -1;
+            (void)!::write(opened[1], &count, sizeof count);
+            _exit(st);
+        }
+        if (!killed) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_EQ(::waitpid(opener, &status, WNOHANG), 0) << "the open waits for the recover";
+            ::kill(recover, SIGCONT);
+            ASSERT_EQ(::waitpid(recover, &status, 0), recover);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        ASSERT_EQ(::waitpid(opener, &status, 0), opener);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "open status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        int32_t count = -1;
+        (void)!::read(opened[0], &count, sizeof count);
+        ::close(opened[0]);
+        ::close(opened[1]);
+        if (!killed) {
+            EXPECT_GT(count, 0);
+            EXPECT_LT(count, kRecords) << "the rebuilt file: the records before the damage";
         }
     }
 }

@@ -5,6 +5,7 @@
 // a torn tail that no file took is dropped; readers wait for a log being
 // brought in, and an open that cannot bring one in is refused.
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "multiproc.hpp"
 #include "tests/support/folders.h"
@@ -87,6 +89,57 @@ int64_t Meta(const std::string& file, const char* name)
     return v;
 }
 
+// Appends to the emptied log of slot 0 of `dir` a record with good
+// checksums: transaction `txid` of the log's run (its count past what the
+// log brought in), naming the folders `others`, writing record 1 of the
+// file `name` as the file of id `id` at sequence number `seq`. The log's
+// bytes after.
+std::string Craft(const std::string& dir, int64_t txid, const std::vector<recman::LogOther>& others,
+                  const std::string& name, int64_t id, int64_t seq)
+{
+    const std::string log = dir + "/.recman-tx-log-0";
+    std::string bytes = Bytes(log);
+    EXPECT_EQ(bytes.size(), recman::kLogRunBytes) << "a log emptied at the writer's exit";
+    int64_t run = 0;
+    std::memcpy(&run, bytes.data() + 8, 8);
+    recman::LogWriter w;
+    w.begin(txid, (run & ~int64_t(0xffffffff)) | 2, others);
+    w.beginFile(name, uint64_t(id), seq);
+    Rec r{1, "changed"};
+    w.op(1, true, 9, reinterpret_cast<const uint8_t*>(&r), kLen);
+    w.endFile();
+    const auto& record = w.finish();
+    bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+    Write(log, bytes);
+    return bytes;
+}
+
+// The log `bytes` as the build before counted records wrote it: its run
+// (checksum of run and prior, no count brought in), then records without
+// their own count.
+std::string PreviousBuildsLog(const std::string& bytes)
+{
+    std::string out = "RMTXRUN1" + bytes.substr(8, 16);
+    const uint32_t head =
+        recman::logChecksum(reinterpret_cast<const uint8_t*>(bytes.data()) + 8, 16);
+    out.append(reinterpret_cast<const char*>(&head), 4);
+    out.append(4, '\0');
+    for (size_t at = recman::kLogRunBytes; at + 16 <= bytes.size();) {
+        uint32_t len = 0;
+        std::memcpy(&len, bytes.data() + at + 8, 4);
+        const std::string body = bytes.substr(at + 16, 8) + bytes.substr(at + 32, len - 32);
+        const uint32_t older = uint32_t(body.size() + 16);
+        const uint32_t sum =
+            recman::logChecksum(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+        out += "RMTXLOG1";
+        out.append(reinterpret_cast<const char*>(&older), 4);
+        out.append(reinterpret_cast<const char*>(&sum), 4);
+        out += body;
+        at += len;
+    }
+    return out;
+}
+
 class CrashLog : public RecmanTest {
 protected:
     // Three data files in the folder `name` under the test's folder.
@@ -119,28 +172,40 @@ protected:
             [=]() -> int {
                 if (cutAt > 0)
                     testdisk::CutBetweenCommits(dir, cutAt, committed);
-                uint16_t hs[3];
-                for (int i = 0; i < 3; ++i)
-                    if (BtrOpenFile(&hs[i], file(dir, i).c_str(), 0, 0))
-                        return 10;
-                for (int32_t t = 1; t <= count; ++t) {
-                    if (BtrTransaction(B_BEGIN_TRAN))
-                        return 11;
-                    for (uint16_t h : hs) {
-                        Rec r{t, "logged"};
-                        if (BtrWrite(B_INSERT, h, nullptr, &r, kLen))
-                            return 12;
-                    }
-                    if (BtrTransaction(B_END_TRAN))
-                        return 13;
-                }
-                if (hold) {
-                    hold->put('t');
-                    release->get(60000);
-                }
-                return 0;
+                return writes(dir, 1, count, hold, release);
             },
             cutAt == 0);
+    }
+    // The writer's work in this process: transactions `from` to `to`
+    // (records of those ids); 0, or where it failed (the line why, when
+    // there is one, on standard error).
+    static int writes(const std::string& dir, int32_t from, int32_t to, Pipe* hold = nullptr,
+                      Pipe* release = nullptr)
+    {
+        const auto failed = [](int code) {
+            std::fprintf(stderr, "writer: %d %s\n", code, Problem().c_str());
+            return code;
+        };
+        uint16_t hs[3];
+        for (int i = 0; i < 3; ++i)
+            if (BtrOpenFile(&hs[i], file(dir, i).c_str(), 0, 0))
+                return failed(10);
+        for (int32_t t = from; t <= to; ++t) {
+            if (BtrTransaction(B_BEGIN_TRAN))
+                return failed(11);
+            for (uint16_t h : hs) {
+                Rec r{t, "logged"};
+                if (BtrWrite(B_INSERT, h, nullptr, &r, kLen))
+                    return failed(12);
+            }
+            if (BtrTransaction(B_END_TRAN))
+                return failed(13);
+        }
+        if (hold) {
+            hold->put('t');
+            release->get(60000);
+        }
+        return 0;
     }
 
     // The three files of `dir` left by a writer cut between the commits of
@@ -283,10 +348,312 @@ TEST_F(CrashLog, ALogNamingAFileOutsideItsFolderIsDamagedAndNothingOutsideChange
     }
 }
 
+// A data file is a plain file of its folder, known by its own name: a link
+// or a second name of another folder's file at a name a log names is
+// damage (the log kept, the other folder untouched); one the company
+// opens, and a link at its -wal or -shm, is refused with a line naming it,
+// nothing opened through it.
+TEST_F(CrashLog, ADataFileThatIsNoPlainFileOfItsFolderIsRefusedAndNeverFollowed)
+{
+    RMTEST_LOCAL_ONLY();
+    enum Kind {
+        Symlink,
+        HardLink,
+        WalLink,
+        ShmLink
+    };
+    struct Case {
+        const char* name;
+        bool named;  // by a log of the folder, else opened
+        Kind kind;
+    } cases[] = {
+        {"a plain name a log names, a link to another folder's file", true, Symlink},
+        {"a plain name a log names, a second name of another folder's file", true, HardLink},
+        {"a data file that is a link to another folder's file", false, Symlink},
+        {"a data file that is a second name of another folder's file", false, HardLink},
+        {"a link at a data file's -wal", false, WalLink},
+        {"a link at a data file's -shm", false, ShmLink},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecmanReset();
+        const std::string other = folder("vic" + std::to_string(n));
+        ASSERT_EQ(mp::reap(writer(other, 1, 0, 0)), 0);
+        const std::string dir = folder("co" + std::to_string(n++));
+        ASSERT_EQ(mp::reap(writer(dir, 1, 0, 0)), 0);
+        const std::string target = file(other, 1), precious = other + "/precious";
+        Write(precious, std::string(20000, 'p'));
+        std::string at = file(dir, 1);
+        if (c.kind == WalLink || c.kind == ShmLink)
+            at += c.kind == WalLink ? "-wal" : "-shm";
+        fs::remove(at);
+        if (c.kind == HardLink)
+            fs::create_hard_link(target, at);
+        else
+            fs::create_symlink(c.kind == Symlink ? target : precious, at);
+        const std::string log = dir + "/.recman-tx-log-0";
+        const std::string logged =
+            c.named ? Craft(dir, 77, {}, "t1.db", Meta(target, "txfile"), Meta(target, "txseq") + 1)
+                    : Bytes(log);
+        const auto before = bwpstest::FolderContents(other);
+
+        uint16_t h = 0;
+        EXPECT_EQ(BtrOpenFile(&h, file(dir, c.named ? 0 : 1).c_str(), 0, 0), B_RECOVERY_FILE);
+        EXPECT_NE(Problem().find(fs::path(at).filename().string() + " is "), std::string::npos)
+            << Problem();
+        if (c.named) {
+            EXPECT_NE(Problem().find(".recman-tx-log-0 is damaged"), std::string::npos)
+                << Problem();
+        }
+        EXPECT_EQ(Bytes(log), logged) << "the log is kept";
+        RecmanReset();
+        EXPECT_EQ(bwpstest::FolderContents(other), before) << "the other folder is untouched";
+        EXPECT_EQ(fs::symlink_status(at).type(),
+                  c.kind == HardLink ? fs::file_type::regular : fs::file_type::symlink);
+    }
+}
+
+// The folders on the way to a company may be links: a company reached
+// through one opens, brings in what a crash left in its log and commits.
+TEST_F(CrashLog, ACompanyReachedThroughALinkedFolderOpensAndBringsItsLogIn)
+{
+    RMTEST_LOCAL_ONLY();
+    const std::string dir = folder("real/co");
+    cut(dir, 2, 1);
+    fs::create_directory_symlink(path("real"), path("via"));
+    const std::string via = path("via") + "/co";
+    uint16_t h[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(BtrOpenFile(&h[i], file(via, i).c_str(), 0, 0), 0) << Problem();
+        EXPECT_EQ(BtrGetRecordCount(h[i]), 2) << "file " << i;
+    }
+    ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+    for (uint16_t one : h) {
+        Rec r{3, "through"};
+        ASSERT_EQ(BtrWrite(B_INSERT, one, nullptr, &r, kLen), 0);
+    }
+    ASSERT_EQ(BtrTransaction(B_END_TRAN), 0) << Problem();
+    RecmanReset();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(RecordsIn(file(dir, i)), 3) << "file " << i;
+}
+
+// A log's record of a transaction over several folders names the logs of
+// its other folders: only a folder whose log holds that transaction naming
+// this folder back is one of them. A crafted record naming another folder
+// brings nothing of it in (its log and files stay as they are, for its own
+// opens) and takes nothing; one whose transaction the other log holds
+// without naming it back is damage.
+TEST_F(CrashLog, ALogBringsInOnlyTheOtherFoldersThatNameItBack)
+{
+    RMTEST_LOCAL_ONLY();
+    struct Case {
+        const char* name;
+        bool sameTransaction;
+    } cases[] = {
+        {"a folder whose log lacks the transaction", false},
+        {"a folder whose log holds the transaction naming no other folder", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecmanReset();
+        const std::string name = "b" + std::to_string(n), other = folder(name);
+        cut(other, 2, 1);  // a log a crash left there
+        const std::string otherLog = other + "/.recman-tx-log-0", left = Bytes(otherLog);
+        const int64_t txid =
+            c.sameTransaction ? bwpstest::LoggedTransactions(other).back().txid : 77;
+        int64_t otherRun = 0;
+        std::memcpy(&otherRun, left.data() + 8, 8);
+        const std::string dir = folder("a" + std::to_string(n++));
+        ASSERT_EQ(mp::reap(writer(dir, 1, 0, 0)), 0);
+        const std::string mine = file(dir, 0);
+        const std::string logged =
+            Craft(dir, txid, {recman::LogOther{"../" + name, 0, otherRun | 2}}, "t0.db",
+                  Meta(mine, "txfile"), Meta(mine, "txseq") + 1);
+        const auto before = bwpstest::FolderContents(other);
+
+        uint16_t h = 0;
+        const int st = BtrOpenFile(&h, file(dir, 1).c_str(), 0, 0);
+        if (c.sameTransaction) {
+            EXPECT_EQ(st, B_RECOVERY_FILE);
+            EXPECT_NE(Problem().find("does not name it back"), std::string::npos) << Problem();
+            EXPECT_EQ(Bytes(dir + "/.recman-tx-log-0"), logged) << "the log is kept";
+        } else {
+            EXPECT_EQ(st, 0) << Problem();
+        }
+        RecmanReset();
+        EXPECT_EQ(Bytes(otherLog), left) << "the other folder's log is not brought in from here";
+        EXPECT_EQ(bwpstest::FolderContents(other), before);
+        int32_t one = 1;
+        Rec r{};
+        uint16_t mh = 0;
+        ASSERT_EQ(BtrOpenFile(&mh, mine.c_str(), 0, 0), c.sameTransaction ? B_RECOVERY_FILE : 0);
+        if (!c.sameTransaction) {
+            ASSERT_EQ(BtrGet(B_GET_EQUAL, mh, &one, &r, kLen), 0);
+            EXPECT_STREQ(r.text, "logged") << "the crafted record is not taken";
+        }
+    }
+}
+
+// Stations signed in as different users of one group share a company
+// folder set up for that group (2770, files g+rw, umask 007): the marker
+// file and the logs one user makes are the group's (its group and group
+// access, whatever that user's umask), so after one user's crash another
+// brings the log in, and after a restore (the control files gone, the
+// files put back) the users post in turn, each taking the slot another
+// left.
+TEST_F(CrashLog, StationUsersOfOneGroupShareTheFolderLogs)
+{
+    RMTEST_LOCAL_ONLY();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two users of one group are made as root";
+    constexpr gid_t kGroup = 64710;
+    constexpr uid_t kUsers[2] = {64711, 64712};
+    ::chmod(dir_.c_str(), 0755);
+    const std::string dir = path("shop"), saved = path("saved");
+    fs::create_directories(dir);
+    fs::create_directories(saved);
+    ASSERT_EQ(::chown(dir.c_str(), 0, kGroup), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 02770), 0);
+    // `body` in a process of its own as station user `user`, its umask
+    // `mask`; its exit code (or 1000 + a signal)
+    const auto as = [&](int user, mode_t mask, const std::function<int()>& body,
+                        bool atExit = true) {
+        return mp::reap(mp::spawn(
+            [&, user, mask]() -> int {
+                if (::setgroups(1, &kGroup) || ::setresgid(kGroup, kGroup, kGroup) ||
+                    ::setresuid(kUsers[user], kUsers[user], kUsers[user]))
+                    return 90;
+                ::umask(mask);
+                try {
+                    return body();
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "user %d: %s\n", user, e.what());
+                    return 91;
+                }
+            },
+            atExit));
+    };
+    ASSERT_EQ(as(0, 007,
+                 [&] {
+                     for (int i = 0; i < 3; ++i) {
+                         auto spec = fileSpec(kLen, 1);
+                         auto keys = segBlock({{1, 4, KF_EXTENDED, KT_INTEGER}});
+                         if (BtrCreateFile(file(dir, i).c_str(), spec.data(), keys.data()))
+                             return 20 + i;
+                     }
+                     return 0;
+                 }),
+              0);
+    for (int i = 0; i < 3; ++i) {
+        fs::copy_file(file(dir, i), file(saved, i));
+        ::chmod(file(saved, i).c_str(), 0644);  // the backup the restore takes
+    }
+
+    // user 0 (umask 022) dies between the commits of its second transaction
+    EXPECT_EQ(as(
+                  0, 022,
+                  [&] {
+                      testdisk::CutBetweenCommits(dir, 2, 1);
+                      return writes(dir, 1, 2);
+                  },
+                  false),
+              1000 + SIGKILL);
+    for (const char* name : {"/.recman-tx-markers", "/.recman-tx-log-0"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_gid, kGroup) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0660u) << name << ": the group's access";
+    }
+    // user 1 opens: the log is brought in
+    EXPECT_EQ(as(1, 007,
+                 [&] {
+                     for (int i = 0; i < 3; ++i) {
+                         uint16_t h = 0;
+                         if (BtrOpenFile(&h, file(dir, i).c_str(), 0, 0)) {
+                             std::fprintf(stderr, "open: %s\n", Problem().c_str());
+                             return 30 + i;
+                         }
+                         if (BtrGetRecordCount(h) != 2)
+                             return 40 + i;
+                     }
+                     return 0;
+                 }),
+              0);
+
+    // a restore by user 1: the files put back, the control files gone
+    EXPECT_EQ(as(1, 007,
+                 [&] {
+                     for (const auto& e : fs::directory_iterator(dir))
+                         if (e.path().filename().string().rfind(".recman-tx-", 0) == 0)
+                             fs::remove(e.path());
+                     for (int i = 0; i < 3; ++i) {
+                         Write(file(dir, i) + ".new", Bytes(file(saved, i)));
+                         fs::rename(file(dir, i) + ".new", file(dir, i));
+                     }
+                     return 0;
+                 }),
+              0);
+    // the users post in turn, user 0 first (making the marker file and the
+    // log under umask 022)
+    int32_t next = 1;
+    for (int turn = 0; turn < 4; ++turn) {
+        SCOPED_TRACE("turn " + std::to_string(turn));
+        const int32_t from = next;
+        EXPECT_EQ(as(turn % 2, turn == 0 ? 022 : 007, [&] { return writes(dir, from, from + 1); }),
+                  0);
+        next += 2;
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(RecordsIn(file(dir, i)), 8) << "file " << i;
+}
+
+// A station held in its commit (stopped by Ctrl-Z or a debugger between
+// the commits of its files, holding them): another station's opens go
+// through and its reads wait, then give 85 (busy), never half the
+// transaction nor another status; once it goes on, every file holds it.
+TEST_F(CrashLog, AStationHeldInItsCommitLeavesTheOthersBusyNeverHalfWay)
+{
+    RMTEST_LOCAL_ONLY();
+    const std::string dir = folder("co");
+    const pid_t held = mp::spawn(
+        [dir] {
+            testdisk::CutBetweenCommits(dir, 2, 1, testdisk::Cut::Stop);
+            return writes(dir, 1, 2);
+        },
+        true);
+    int status = 0;
+    ASSERT_EQ(::waitpid(held, &status, WUNTRACED), held);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "held between the commits";
+    ASSERT_EQ(RecordsIn(file(dir, 0)), 2);
+    // the files in parallel: each read waits for the held commit
+    std::vector<pid_t> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.push_back(mp::spawn([&, i]() -> int {
+            uint16_t h = 0;
+            const int opened = BtrOpenFile(&h, file(dir, i).c_str(), 0, 0);
+            int32_t key = 2;
+            Rec r{};
+            const int got = opened ? opened : BtrGet(B_GET_EQUAL, h, &key, &r, kLen);
+            return got == 0 ? 100 : got;
+        }));
+    for (pid_t p : readers) {
+        const int got = mp::reap(p, 60000);
+        EXPECT_EQ(got, B_FILE_IN_USE) << "busy, not the transaction half way nor another status";
+    }
+    ::kill(held, SIGCONT);
+    EXPECT_EQ(mp::reap(held), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(RecordsIn(file(dir, i)), 2) << "file " << i;
+}
+
 // From a folder left with a transaction that one file holds and two lack:
 // a log garbled or cut is damage when a file holds what it lost (refused,
 // the log kept, every file as it was); a torn tail that no file took is
-// dropped and the files open without it.
+// dropped and the files open without it. So too for a log of the build
+// before counted records, told by the files' marks of its run.
 TEST_F(CrashLog, ADamagedOrCutLogIsRefusedWhereAFileTookWhatItLostAndATornTailDroppedElse)
 {
     RMTEST_LOCAL_ONLY();
@@ -303,6 +670,7 @@ TEST_F(CrashLog, ADamagedOrCutLogIsRefusedWhereAFileTookWhatItLostAndATornTailDr
         Harm harm;
         int committed;  // files that took the last transaction
         bool refused;
+        bool previous = false;  // the log as the build before counted records wrote it
     } cases[] = {
         {"a byte flipped in the last record", FlipLast, 1, true},
         {"a byte flipped in a record with another after it", FlipFirst, 1, true},
@@ -314,6 +682,10 @@ TEST_F(CrashLog, ADamagedOrCutLogIsRefusedWhereAFileTookWhatItLostAndATornTailDr
          true},
         {"cut inside the last record, which no file took", CutInLast, 0, false},
         {"a byte flipped in the last record, which no file took", FlipLast, 0, false},
+        {"an older log cut inside its last record", CutInLast, 1, true, true},
+        {"an older log cut at the start of its last record", CutAtLast, 1, true, true},
+        {"an older log with a byte flipped in its last record", FlipLast, 1, true, true},
+        {"an older log cut inside its last record, which no file took", CutInLast, 0, false, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -323,6 +695,8 @@ TEST_F(CrashLog, ADamagedOrCutLogIsRefusedWhereAFileTookWhatItLostAndATornTailDr
         cut(dir, 2, c.committed);
         const std::string log = dir + "/.recman-tx-log-0";
         std::string bytes = Bytes(log);
+        if (c.previous)
+            bytes = PreviousBuildsLog(bytes);
         uint32_t first = 0;  // the length of the first record
         std::memcpy(&first, bytes.data() + recman::kLogRunBytes + 8, 4);
         const size_t last = recman::kLogRunBytes + first;
@@ -479,6 +853,7 @@ TEST_F(CrashLog, TheMarkerFileAndTheLogAreMadeAsPrivateAsThePrivateDataFiles)
 {
     RMTEST_LOCAL_ONLY();
     const std::string dir = folder("co");
+    ::chmod(dir.c_str(), 0755);  // a folder of its owner's (not one its group shares)
     const mode_t was = ::umask(022);
     const pid_t w = writer(dir, 1, 0, 0);
     ::umask(was);
