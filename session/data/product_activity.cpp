@@ -785,6 +785,7 @@ BWPS_EXPORT int InitProductRecord(void* record668)
     p->YesNo[PRODUCT_FLAG_ASSEMBLY] = 'N';
     p->AssemblyOnly = 'N';
     p->CodePrinted = 'Y';
+    p->Status = 'A';  // active
     std::memcpy(p->Unit1, "EA", 2);
     std::memcpy(p->Unit2, "EA", 2);
     p->UnitFactor = 1;

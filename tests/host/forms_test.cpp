@@ -147,7 +147,8 @@ TEST_F(FormsTest, AUserOfTheUserScreenSignsInAfterVerifyAndRecover)
     const ProgramRun signedIn = shop_.Run("103", "", kClerk);
     EXPECT_EQ(signedIn.status, 0) << signedIn.out;
     EXPECT_EQ(shop_.Run("103", "", {"CLERK", "pw2"}).status, 5);
-    const ProgramRun found = shop_.Run("149", "type CLERK\nkey Enter\nkey Esc\nkey Esc\n", kSupervisor);
+    const ProgramRun found =
+        shop_.Run("149", "type CLERK\nkey Enter\nkey Esc\nkey Esc\n", kSupervisor);
     EXPECT_FALSE(Has(found.out, "No access rights have been granted")) << found.out;
 }
 
@@ -217,8 +218,8 @@ TEST_F(FormsTest, RightAlignedNumbersComeBackFromExportAndImport)
         ASSERT_EQ(shop_.Bwpos({"export", "--company", company_, std::to_string(file), csv}).status,
                   0);
         EXPECT_TRUE(Has(bwpstest::ReadFileText(csv), "\"1\"")) << "the number's meaning";
-        const ProgramRun updated = shop_.Bwpos(
-            {"import", "--update", "--company", company_, std::to_string(file), csv});
+        const ProgramRun updated =
+            shop_.Bwpos({"import", "--update", "--company", company_, std::to_string(file), csv});
         EXPECT_EQ(updated.status, 0) << updated.out;
         EXPECT_EQ(shop_.Records(file), before) << "the file as it was";
 
@@ -233,8 +234,7 @@ TEST_F(FormsTest, RightAlignedNumbersComeBackFromExportAndImport)
     // the promotion once, its lines once: the editor opens and lists it
     EXPECT_EQ(shop_.Records(bwps::No(FileNo::PromotionHeader)).size(), 1u);
     EXPECT_EQ(shop_.Records(bwps::No(FileNo::PromotionProducts)).size(), 2u);
-    const ProgramRun opened =
-        Run("RSPromotionalPrice", "type 1\nkey Enter\nkey Esc\nkey Esc\n");
+    const ProgramRun opened = Run("RSPromotionalPrice", "type 1\nkey Enter\nkey Esc\nkey Esc\n");
     EXPECT_TRUE(Has(opened.out, "grid row 1 > \"GADGET")) << opened.out;
 }
 
@@ -251,14 +251,10 @@ TEST_F(FormsTest, ALeftAlignedNumberOfAnEarlierImportIsNamedAndMended)
         "Enter\ntype WIDGET\nkey Enter\ntype WIDGET\nkey Enter\ntype Spring sale\nkey "
         "Enter\ntype Flat\nkey Enter\ntype 1\nkey Enter\ntype No\nkey Enter\nkey Enter\nkey "
         "Alt+2\ntype Yes\nkey Enter\nkey F10\nkey Esc\n");
-    AsAnEarlierBuild<PromotionHeaderRecord>(FileNo::PromotionHeader,
-                                            [](PromotionHeaderRecord& p) {
-                                                bwps::text::Put(p.Number, "1");
-                                            });
-    AsAnEarlierBuild<PromotionProductLine>(FileNo::PromotionProducts,
-                                           [](PromotionProductLine& p) {
-                                               bwps::text::Put(p.Number, "1");
-                                           });
+    AsAnEarlierBuild<PromotionHeaderRecord>(
+        FileNo::PromotionHeader, [](PromotionHeaderRecord& p) { bwps::text::Put(p.Number, "1"); });
+    AsAnEarlierBuild<PromotionProductLine>(
+        FileNo::PromotionProducts, [](PromotionProductLine& p) { bwps::text::Put(p.Number, "1"); });
     const std::string log = shop_.VerifyAll({});
     EXPECT_TRUE(Has(log, "BPOSPPHD.DB: 1 records keep fields in another form")) << log;
     EXPECT_TRUE(Has(log, "BPOSPPDD.DB: 1 records keep fields in another form")) << log;
@@ -317,16 +313,14 @@ TEST_F(FormsTest, TheSmallerFieldsOfEarlierBuildsAreNamedAndMended)
     Run("125", "type EBC\nkey Enter\nfield 2 Editor billing\nfield 3 4101\nkey F10\nkey Esc\n");
     Run("122", "type EPROD\nkey Enter\nfield 2 Editor product\nkey F10\nkey Esc\n");
     Run("139", "type UPS\nkey Enter\nfield 2 Parcel service\nkey F10\nkey Esc\n");
-    AsAnEarlierBuild<BillingCodeRecord>(FileNo::BillingCodes, [](BillingCodeRecord& b) {
-        bwps::text::Put(b.Account, 23, "4101");
-    });
+    AsAnEarlierBuild<BillingCodeRecord>(
+        FileNo::BillingCodes, [](BillingCodeRecord& b) { bwps::text::Put(b.Account, 23, "4101"); });
     AsAnEarlierBuild<TagProduct>(FileNo::Products, [](TagProduct& p) {
         p.CodePrinted = 1;
         p.AssemblyOnly = '\0';
     });
-    AsAnEarlierBuild<ShipViaRecord>(FileNo::ShipVia, [](ShipViaRecord& v) {
-        bwps::text::Put(v.Telephone, kBlankTelephone);
-    });
+    AsAnEarlierBuild<ShipViaRecord>(
+        FileNo::ShipVia, [](ShipViaRecord& v) { bwps::text::Put(v.Telephone, kBlankTelephone); });
     const std::string log = shop_.VerifyAll({});
     for (const char* line : {"BPOSBICD.DB: 1 records keep fields in another form",
                              "BPOSPROD.DB: 1 records keep fields in another form",

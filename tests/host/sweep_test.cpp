@@ -44,6 +44,7 @@ struct Made {
     StoreCompany afterDayEnd;
 };
 Made* made = nullptr;
+std::string notMade;
 
 enum class When {
     BeforeTheDayEnd,
@@ -52,25 +53,31 @@ enum class When {
 
 class SweepTest : public ::testing::TestWithParam<When> {
 protected:
+    // A company that could not be made fails every test with the reason
+    // (a failure here would only skip them).
     static void SetUpTestSuite()
     {
         bwpstest::ResetLibraryState();
         auto m = std::make_unique<Made>();
-        std::string error;
-        ASSERT_TRUE(bwpstest::MakeEveryWriterCompany(m->folder.path(), m->company, error)) << error;
+        if (!bwpstest::MakeEveryWriterCompany(m->folder.path(), m->company, notMade))
+            return;
         m->afterDayEnd = m->company.store.CopyTo(m->folder.path() + "/posted");
         const bwpstest::ProgramRun run =
             m->afterDayEnd.Run("206", "key F10\nanswer Continue\n", m->company.supervisor);
-        ASSERT_EQ(run.status, 0) << run.out;
+        if (run.status != 0) {
+            notMade = "the day end ended with " + std::to_string(run.status) + "\n" + run.out;
+            return;
+        }
         made = m.release();
     }
     static void TearDownTestSuite()
     {
         delete made;
         made = nullptr;
+        notMade.clear();
         bwpstest::ResetLibraryState();
     }
-    void SetUp() override { ASSERT_NE(made, nullptr) << "the company was not made"; }
+    void SetUp() override { ASSERT_NE(made, nullptr) << "the company was not made: " << notMade; }
 
     const StoreCompany& Written() const
     {

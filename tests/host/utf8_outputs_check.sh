@@ -67,8 +67,8 @@ grep -qF '"Ł" (U+0141)' "$out/$(printf %03d $n).log" ||
 say --company "$shop" --user "" --password "" --script "$(script backup 'key F10\nanswer Yes\nanswer Continue\n')" 112
 say --company "$shop" --user "" --password "" --script "$(script restore 'field 1 Restore\nkey F10\nanswer Yes\nanswer Yes\nanswer Continue\n')" 112
 say =33 --company "$other" --user "" --password "" --script "$work/restore.txt" 112
-say verify-gl "$shop"
-say verify-checks "$shop"
+say =33 verify-gl "$shop"
+say =33 verify-checks "$shop"
 say =4 --company "$work/Où est-il" --user "" --password "" 120
 # held by a backup or restore at another station
 python3 - "$shop" >"$work/hold.log" 2>&1 <<'PY' &

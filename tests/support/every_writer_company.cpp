@@ -304,7 +304,7 @@ std::vector<Step> OwnerSteps()
          "type E100\nkey Enter\nkey F7\nkey Enter\nfield 1 OB1\nkey Enter\nfield 2 I\nkey "
          "Enter\nkey Enter\nkey Enter\nkey Enter\nfield 6 100\nkey Enter\nkey Enter\nfield 1 "
          "OB2\nkey Enter\nfield 2 C\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nfield 6 "
-         "40\nkey Enter\nkey Enter\nkey F10\nkey Esc\n",
+         "40\nkey Enter\nkey Enter\nkey F10\nanswer Yes\nkey Esc\n",
          "Document OB2"},
         {"a promotion for every customer", "RSPromotionalPrice",
          "key Enter\ntype " + today + "\nkey Enter\ntype " + today +

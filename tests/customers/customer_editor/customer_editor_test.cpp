@@ -504,7 +504,7 @@ TEST_F(CustomerEditorTest, DefaultCustomerSaveKeepsTheProductHalf)
                 sizeof saved);
     EXPECT_EQ(after.Product[0], 'P') << t;
     EXPECT_STREQ(saved.City, "Shelbyville") << t;
-    EXPECT_STREQ(saved.Phone[0], "(555)    -    ") << t;
+    EXPECT_STREQ(saved.Phone[0], "(555)    -") << t;  // as the file keeps a text
 
     // a new customer takes the area code into all three telephones
     const std::string c = Edit("type NEW\nkey Enter\nfield 19 1200\nkey F10\nkey Esc\n");

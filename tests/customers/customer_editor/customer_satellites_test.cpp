@@ -643,9 +643,9 @@ TEST_F(PurchaseHistoryTest, ThePrintedHeadingTakesTheTitleFonts)
 {
     Sale("INV1", "C1", 20260110);
     PutLine(Line("INV1", 1, 'P', "WIDGET", 12.5));
-    const std::string folder = Folder(data_) + "prints/";
+    // a relative folder: in the company folder
     Run([] { return EditDefaultPrinter(nullptr, nullptr, "Generic Report"); },
-        "key F4\nfield 1 PDF files\nfield 2 " + folder + "\nfield 4 Yes\nkey F10\nkey Esc\n");
+        "key F4\nfield 1 PDF files\nfield 2 prints/\nfield 4 Yes\nkey F10\nkey Esc\n");
     customers::PurchaseHistoryRange range{"C1", "First Customer", 0, 0};
     TagRepInfo report{};
     report.silent = 1;

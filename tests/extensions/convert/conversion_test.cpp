@@ -29,6 +29,7 @@
 #include "bwps/records/udf.h"
 #include "bwps/settings.h"
 #include "bwps/stations.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "bwps/versions.h"
 #include "extensions/company/company.h"
@@ -566,14 +567,18 @@ TEST_F(ConversionTest, RegisterFilesOfAnyLengthKeepTheirSalesThroughVerifyAndPos
 }
 
 // A customer of code 15 keeps its 795 bytes; only the status changes.
-TEST_F(ConversionTest, CustomersOfCode15KeepEveryByteButTheStatus)
+TEST_F(ConversionTest, CustomersOfCode15KeepEveryValueButTheStatus)
 {
     Make(15);
     ASSERT_FALSE(HasFatalFailure());
-    const auto before = ReadRecords(PathOf(folder_, FileNo::Customers), 795);
+    auto before = ReadRecords(PathOf(folder_, FileNo::Customers), 795);
     ASSERT_EQ(Convert(), 0) << Transcript();
     const auto after = ReadRecords(PathOf(folder_, FileNo::Customers), 795);
     ASSERT_EQ(after.size(), before.size());
+    // every field's value kept, in the form its layout declares (what
+    // followed the end of a text is no part of it)
+    for (auto& r : before)
+        bwps::text::MendRecord(FileNo::Customers, r.data(), 795);
     for (size_t i = 0; i < after.size(); ++i)
         for (size_t b = 0; b < 795; ++b)
             if (b != 734) {

@@ -314,10 +314,10 @@ TEST_F(DataCommandsTest, EveryFileOfTheDemoComesBackFromItsExport)
     }
 }
 
-// A one-character column holding a control byte: the text file gets the
-// byte's picture, never the byte, and the import reads the picture back to
-// the byte, so the file comes back whole.
-TEST_F(DataCommandsTest, AControlByteInAOneCharacterColumnGoesOutAsItsPicture)
+// A control byte's picture in a one-character column that keeps a flag
+// (the tender's "processing" Y or N): the import names the picture and what
+// the column keeps, and the file stays as it was.
+TEST_F(DataCommandsTest, AControlBytesPictureInAFlagColumnIsRefusedWithWhatTheFlagKeeps)
 {
     const struct {
         const char* what;
@@ -327,27 +327,21 @@ TEST_F(DataCommandsTest, AControlByteInAOneCharacterColumnGoesOutAsItsPicture)
         {"line feed", "\xE2\x90\x8A"}, {"carriage return", "\xE2\x90\x8D"},
         {"DEL", "\xE2\x90\xA1"},
     };
-    const std::string in = scratch_ + "/in.csv", out = scratch_ + "/out.csv",
-                      again = scratch_ + "/again.csv";
+    const std::string in = scratch_ + "/in.csv", before = scratch_ + "/before.csv",
+                      after = scratch_ + "/after.csv";
+    ASSERT_EQ(Bwpos({"export", "--company", company_, "33", before}).status, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(in, std::ios::binary)
-            << "\"CTL\",\"Control\"," << c.picture << ",0,\"11021\",\"\"," << c.picture << "\r\n";
-        Outcome run = Bwpos(
+            << "\"CTL\",\"Control\"," << c.picture << ",0,\"11021\",\"\",C\r\n";
+        const Outcome run = Bwpos(
             {"import", "--update", "--company", company_, "33", in, "--columns", "1,2,3,4,5,6,7"});
-        ASSERT_EQ(run.status, 0) << run.out;
-        run = Bwpos({"export", "--company", company_, "33", out});
-        ASSERT_EQ(run.status, 0) << run.out;
-        const std::string text = Read(out);
-        EXPECT_NE(text.find(std::string("\"CTL\",\"Control\",") + c.picture + ",0,\"11021\",\"\"," +
-                            c.picture + "\r\n"),
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find(std::string("\"") + c.picture + "\": the column keeps Y or N"),
                   std::string::npos)
-            << text;
-        ExpectNoControlBytes(text);
-        run = Bwpos({"import", "--update", "--company", company_, "33", out});
-        ASSERT_EQ(run.status, 0) << run.out;
-        ASSERT_EQ(Bwpos({"export", "--company", company_, "33", again}).status, 0);
-        EXPECT_EQ(Read(again), text);
+            << run.out;
+        ASSERT_EQ(Bwpos({"export", "--company", company_, "33", after}).status, 0);
+        EXPECT_EQ(Read(after), Read(before));
     }
 }
 

@@ -146,7 +146,7 @@ protected:
     std::vector<Row> Sample()
     {
         Row a = MakeRow("PLAIN", 1, "note");
-        a.flag = 'Y';
+        a.flag = 'D';  // the file keeps D, H or P there
         a.i16 = INT16_MIN;
         a.u16 = UINT16_MAX;
         a.i32 = INT32_MIN;
@@ -262,8 +262,8 @@ TEST_F(TransferTest, AccentedTextsAreUtf8InTheFileAndStoredTextInTheRecord)
 {
     std::vector<Row> rows = {MakeRow("CAF\xC9 M\xDCLLER", 1, "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9"),
                              MakeRow("ZO\xCB, \"THE\" \x8C", 2, "uvre \x80\x81\xFB")};
-    rows[0].flag = '\xE9';
-    rows[1].flag = ',';
+    rows[0].flag = 'H';
+    rows[1].flag = 'P';
     PutRows(rows);  // the code as the file keeps it: upper-cased
     const auto before = Stored();
     TransferContext c = Context();
@@ -272,10 +272,10 @@ TEST_F(TransferTest, AccentedTextsAreUtf8InTheFileAndStoredTextInTheRecord)
     ASSERT_TRUE(StrictRead(TextFile(), read)) << TextFile();
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0][0], "CAF\xC3\x89 M\xC3\x9CLLER");
-    EXPECT_EQ(read[0][2], "\xC3\xA9");
+    EXPECT_EQ(read[0][2], "H");
     EXPECT_EQ(read[0][12], "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
     EXPECT_EQ(read[1][0], "ZO\xC3\x8B, \"THE\" \xC5\x92");
-    EXPECT_EQ(read[1][2], ",");
+    EXPECT_EQ(read[1][2], "P");
     EXPECT_EQ(read[1][12], "uvre \xE2\x82\xAC\xC2\x81\xC3\xBB");
     Clear();
     TransferContext in = Context();
@@ -290,9 +290,9 @@ TEST_F(TransferTest, AccentedTextsAreUtf8InTheFileAndStoredTextInTheRecord)
         std::string line, error;
     };
     const Case cases[] = {
-        {"\"Gy\xC5\x91r\",1,N,0,0,0,0,,0,0,0,0,\"x\"",
+        {"\"Gy\xC5\x91r\",1,P,0,0,0,0,,0,0,0,0,\"x\"",
          "line 1, column 1: \"\xC5\x91\" (U+0151) is not a character"},
-        {"\"NINE\",1,N,0,0,0,0,,0,0,0,0,\"" + std::string(9 * 2, ' ') + "\"",
+        {"\"NINE\",1,P,0,0,0,0,,0,0,0,0,\"" + std::string(9 * 2, ' ') + "\"",
          "column 13: the text is longer than 8 characters"},
         {"\"CHAR\",1,\xE2\x82\xAC\xE2\x82\xAC,0,0,0,0,,0,0,0,0,\"x\"",
          "column 3: \"\xE2\x82\xAC\xE2\x82\xAC\" is longer than one character"},
@@ -380,7 +380,7 @@ TEST_F(TransferTest, BadInputIsRefusedBeforeAnyWrite)
 {
     PutRows({MakeRow("KEEP", 1, "kept")});
     const auto before = Stored();
-    const std::string good = "\"NEW\",1,N,0,0,0,0,01/02/2030,1.00,2.00,3.00,2,\"x\"\r\n";
+    const std::string good = "\"NEW\",1,P,0,0,0,0,01/02/2030,1.00,2.00,3.00,2,\"x\"\r\n";
     struct Case {
         const char* what;
         std::string line;
@@ -388,22 +388,22 @@ TEST_F(TransferTest, BadInputIsRefusedBeforeAnyWrite)
         const char* error;
     };
     const Case cases[] = {
-        {"unterminated quote", "\"BAD,1,N,0,0,0,0,,0,0,0,0,\"x\"", 1024, "column 1"},
-        {"stray quote", "B\"AD,1,N,0,0,0,0,,0,0,0,0,\"x\"", 1024, "column 1: a quote"},
-        {"text after the closing quote", "\"BAD\"x,1,N,0,0,0,0,,0,0,0,0,\"x\"", 1024, "column 1"},
+        {"unterminated quote", "\"BAD,1,P,0,0,0,0,,0,0,0,0,\"x\"", 1024, "column 1"},
+        {"stray quote", "B\"AD,1,P,0,0,0,0,,0,0,0,0,\"x\"", 1024, "column 1: a quote"},
+        {"text after the closing quote", "\"BAD\"x,1,P,0,0,0,0,,0,0,0,0,\"x\"", 1024, "column 1"},
         {"too few values", "\"BAD\",1,N", 1024, "3 values for 13 columns"},
-        {"too many values", "\"BAD\",1,N,0,0,0,0,,0,0,0,0,\"x\",9", 1024, "14 values"},
-        {"text too long", "\"BAD\",1,N,0,0,0,0,,0,0,0,0,\"123456789\"", 1024, "column 13"},
-        {"byte out of range", "\"BAD\",256,N,0,0,0,0,,0,0,0,0,\"x\"", 1024, "column 2"},
-        {"int16 out of range", "\"BAD\",1,N,32768,0,0,0,,0,0,0,0,\"x\"", 1024, "column 4"},
-        {"negative unsigned", "\"BAD\",1,N,0,-1,0,0,,0,0,0,0,\"x\"", 1024, "column 5"},
-        {"not a number", "\"BAD\",1,N,0,0,12x,0,,0,0,0,0,\"x\"", 1024, "column 6"},
-        {"bad date", "\"BAD\",1,N,0,0,0,0,13/45/2030,0,0,0,0,\"x\"", 1024, "column 8"},
+        {"too many values", "\"BAD\",1,P,0,0,0,0,,0,0,0,0,\"x\",9", 1024, "14 values"},
+        {"text too long", "\"BAD\",1,P,0,0,0,0,,0,0,0,0,\"123456789\"", 1024, "column 13"},
+        {"byte out of range", "\"BAD\",256,P,0,0,0,0,,0,0,0,0,\"x\"", 1024, "column 2"},
+        {"int16 out of range", "\"BAD\",1,P,32768,0,0,0,,0,0,0,0,\"x\"", 1024, "column 4"},
+        {"negative unsigned", "\"BAD\",1,P,0,-1,0,0,,0,0,0,0,\"x\"", 1024, "column 5"},
+        {"not a number", "\"BAD\",1,P,0,0,12x,0,,0,0,0,0,\"x\"", 1024, "column 6"},
+        {"bad date", "\"BAD\",1,P,0,0,0,0,13/45/2030,0,0,0,0,\"x\"", 1024, "column 8"},
         {"two characters", "\"BAD\",1,NO,0,0,0,0,,0,0,0,0,\"x\"", 1024, "column 3"},
-        {"line too long", "\"BAD\",1,N,0,0,0," + std::string(40, ' ') + "0,,0,0,0,0,\"x\"", 55,
+        {"line too long", "\"BAD\",1,P,0,0,0," + std::string(40, ' ') + "0,,0,0,0,0,\"x\"", 55,
          "longer than 55"},
-        {"key twice in the text", "\"NEW\",1,N,0,0,0,0,,0,0,0,0,\"x\"", 1024, "already exists"},
-        {"existing key", "\"KEEP\",1,N,0,0,0,0,,0,0,0,0,\"x\"", 1024, "already exists"},
+        {"key twice in the text", "\"NEW\",1,P,0,0,0,0,,0,0,0,0,\"x\"", 1024, "already exists"},
+        {"existing key", "\"KEEP\",1,P,0,0,0,0,,0,0,0,0,\"x\"", 1024, "already exists"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -249,7 +249,8 @@ TEST_F(EditorsTest, BillingCodeFieldsAndSaveChecks)
             EXPECT_EQ(std::string(b.Code), "B1   ")
                 << "codes are stored blank-padded, as the posting reads them";
             EXPECT_EQ(bwps::text::FieldTrimRight(b.Description, sizeof b.Description), "Freight");
-            EXPECT_EQ(std::string(b.Account), "4000");
+            EXPECT_EQ(std::string(b.Account), "4000      ")
+                << "blank padded to ten, as the file keeps it";
             EXPECT_EQ(std::string(b.Options, 3), "YNN")
                 << "a new code: field 5 Yes, fields 6 and 7 No";
             EXPECT_EQ(+b.Amount, 0.0);
