@@ -87,11 +87,8 @@ bool FolderInUtf8(CompanyIdRecord& record)
 
 }  // namespace
 
-extern "C" {
-
-int MendCompanyListFolders(uint16_t handle)
+int MendCompanyListFolders(bwps::Table& list)
 {
-    Table list = Table::Lent(FileNo::CompanyIds, handle);
     int keyNumber = 0, second = 0;
     list.Keys(keyNumber, second);
     uint32_t position = 0;
@@ -110,6 +107,8 @@ int MendCompanyListFolders(uint16_t handle)
         list.Recall(position);
     return mended;
 }
+
+extern "C" {
 
 int MoveOlderCompanyIdFile(const char* from, const char* to)
 {
@@ -225,7 +224,7 @@ int OpenCompanyIdFile(uint16_t* handle, const char* baseFolder, int mode, int* c
             return s.status;
         }
     }
-    MendCompanyListFolders(list.Handle());
+    MendCompanyListFolders(list);
     *handle = list.Release();
     return 0;
 }

@@ -172,7 +172,7 @@ BWPS1_API int OpenCompanyList(uint16_t* handle, const char* folder, int16_t mode
     }
     // a folder an earlier build listed in the stored character set is
     // listed in UTF-8 from now on
-    MendCompanyListFolders(list.Handle());
+    MendCompanyListFolders(list);
     // The caller owns the handle from here.
     *handle = list.Release();
     return 0;

@@ -73,13 +73,6 @@ BWPS_EXPORT int RenameRelease1Files(const char* folder);
  * parent folder, creating a missing one (*created := 1) or converting the
  * 60-byte layout. The open status. */
 BWPS_EXPORT int OpenCompanyIdFile(uint16_t* handle, const char* baseFolder, int mode, int* created);
-/* A company's folder in the list is a name on disk: UTF-8. Rewrites, once,
- * each folder an earlier build listed in the stored character set (a
- * company copied then) in UTF-8, the list open through the handle; valid
- * UTF-8 is left as it is. A list that cannot be written is left as it is
- * (ReadCompanyIdRecords and the screens read it by the same rule). The
- * number of folders rewritten. */
-BWPS_EXPORT int MendCompanyListFolders(uint16_t handle);
 /* Converts the 60-byte layout to 168-byte records; the old file is kept
  * untouched when the conversion fails. The status. */
 BWPS_EXPORT int ConvertCompanyIdFile(const char* baseFolder);
@@ -111,6 +104,13 @@ BWPS_EXPORT int WriteFileVersionStamp(bwps::Table& general, TagFilesVersion* sta
 /* Opens a general file for the stamp into the table; -1 without a
  * record-manager call when the path does not exist. */
 BWPS_EXPORT int OpenFileVersionStampFile(const char* path, bwps::Table& general);
+/* A company's folder in the list is a name on disk: UTF-8. Rewrites, once,
+ * each folder an earlier build listed in the stored character set (a
+ * company copied then) in UTF-8, in the open list; valid UTF-8 is left as
+ * it is. A list that cannot be written is left as it is
+ * (ReadCompanyIdRecords and the screens read it by the same rule). The
+ * number of folders rewritten. */
+BWPS_EXPORT int MendCompanyListFolders(bwps::Table& list);
 #endif
 
 #endif

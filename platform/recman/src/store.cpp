@@ -288,13 +288,13 @@ void registerKeyFunction(sqlite3* db)
                                keyFunction, nullptr, nullptr, nullptr);
 }
 
-int lockByte(int fd, short type, off_t at, bool wait)
+int lockBytes(int fd, short type, off_t at, off_t count, bool wait)
 {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = at;
-    fl.l_len = 1;
+    fl.l_len = count;
     for (;;) {
         if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0)
             return 0;
@@ -2971,6 +2971,10 @@ int deadLog(const std::string& folder, int slot, bool take, int& out)
             ::close(fd);
             return 0;
         }
+        // byte 0 alone is its living owner's; a process bringing it in
+        // takes both bytes in one call. Byte 0 is looked at first: byte 1
+        // taken after that is seen, and so never taken for the owner's.
+        const bool held = byteHeld(fd, F_WRLCK, 0);
         if (byteHeld(fd, F_WRLCK, 1)) {
             // another process brings it in: waited for
             ::close(fd);
@@ -2981,8 +2985,8 @@ int deadLog(const std::string& folder, int slot, bool take, int& out)
             ::usleep(2000);
             continue;
         }
-        if (byteHeld(fd, F_WRLCK, 0)) {
-            ::close(fd);  // its living owner's
+        if (held) {
+            ::close(fd);  // its living owner's (or brought in since)
             return 0;
         }
         if (!writable) {
@@ -2995,7 +2999,9 @@ int deadLog(const std::string& folder, int slot, bool take, int& out)
         }
         if (!take)
             return out = fd, 0;
-        if (lockByte(fd, F_WRLCK, 0) == 0 && lockByte(fd, F_WRLCK, 1) == 0)
+        // both bytes in one call: another process never sees byte 0 taken
+        // without byte 1 and takes the log for its living owner's
+        if (lockBytes(fd, F_WRLCK, 0, 2) == 0)
             return out = fd, 0;
         ::close(fd);  // taken meanwhile: looked at again
         if (nowMs() >= end)

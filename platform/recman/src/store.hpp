@@ -587,7 +587,11 @@ extern std::vector<File*> readTxFiles;
 
 // Lock helpers on a File's descriptor (open-file-description locks).
 // 0 when set, else errno.
-int lockByte(int fd, short type, off_t at, bool wait = false);
+int lockBytes(int fd, short type, off_t at, off_t count, bool wait = false);
+inline int lockByte(int fd, short type, off_t at, bool wait = false)
+{
+    return lockBytes(fd, type, at, 1, wait);
+}
 void unlockByte(int fd, off_t at);
 // True when another descriptor (of any process) holds a lock on the byte
 // that conflicts with `type`.

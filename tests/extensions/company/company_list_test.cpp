@@ -201,7 +201,10 @@ TEST_F(CompanyListTest, AFolderListedInTheStoredSetIsListedInUtf8Once)
     uint16_t handle = 0;
     int created = 0;
     ASSERT_EQ(OpenCompanyList(&handle, base().c_str(), 0, &created), 0);
-    EXPECT_EQ(MendCompanyListFolders(handle), 0);  // nothing left to mend
+    {
+        bwps::Table list = bwps::Table::Lent(bwps::FileNo::CompanyIds, handle);
+        EXPECT_EQ(MendCompanyListFolders(list), 0);  // nothing left to mend
+    }
     BtrCloseFile(handle);
     EXPECT_EQ(rawFolders(), after);
 
