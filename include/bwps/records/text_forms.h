@@ -178,11 +178,26 @@ static_assert(LayoutsInFileOrder(), "each file's layout once, in the order of th
 
 // The layout of the file's records, null for a file of several layouts
 // (the general settings files) or of none.
+// The questions asked at compile time go by index: a build that checks
+// pointers for null at run time cannot compare them at compile time.
+constexpr int LayoutIndex(FileNo file)
+{
+    size_t low = 0, high = std::size(kFileLayouts);
+    while (low < high) {
+        const size_t mid = (low + high) / 2;
+        if (kFileLayouts[mid].file < file)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < std::size(kFileLayouts) && kFileLayouts[low].file == file ? static_cast<int>(low)
+                                                                           : -1;
+}
+
 constexpr const FileLayout* LayoutOf(FileNo file)
 {
-    const auto* at = std::lower_bound(std::begin(kFileLayouts), std::end(kFileLayouts), file,
-                                      [](const FileLayout& l, FileNo f) { return l.file < f; });
-    return at != std::end(kFileLayouts) && at->file == file ? at : nullptr;
+    const int i = LayoutIndex(file);
+    return i < 0 ? nullptr : &kFileLayouts[i];
 }
 
 // The layout of a record of the general settings file (31) or of the
@@ -206,54 +221,73 @@ constexpr const FileLayout* SettingsLayoutOf(FileNo file, std::string_view key)
 
 // The form of the field at `offset` of a record of the layout, null when
 // no field starts there.
+constexpr int FormIndex(const FileLayout& layout, int offset)
+{
+    int low = 0, high = layout.count;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (layout.forms[mid].offset < offset)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < layout.count && layout.forms[low].offset == offset ? low : -1;
+}
+
 constexpr const FieldForm* FormIn(const FileLayout& layout, int offset)
 {
-    const FieldForm* begin = layout.forms;
-    const FieldForm* end = layout.forms + layout.count;
-    const FieldForm* at = std::lower_bound(begin, end, offset,
-                                           [](const FieldForm& f, int o) { return f.offset < o; });
-    return at != end && at->offset == offset ? at : nullptr;
+    const int k = FormIndex(layout, offset);
+    return k < 0 ? nullptr : &layout.forms[k];
 }
 
 // The declaration of the field at `offset` of the file's records (null
 // when no field of a declared layout starts there).
 constexpr const FieldForm* FormOf(FileNo file, int offset)
 {
-    const FileLayout* layout = LayoutOf(file);
-    return layout != nullptr && offset >= 0 ? FormIn(*layout, offset) : nullptr;
+    const int i = LayoutIndex(file);
+    return i < 0 || offset < 0 ? nullptr : FormIn(kFileLayouts[i], offset);
+}
+
+// The text field at `offset` of the file's records: its form's index in
+// the file's layout, -1 when no text field starts there.
+constexpr int TextFormIndex(FileNo file, int offset)
+{
+    const int i = LayoutIndex(file);
+    const int k = i < 0 || offset < 0 ? -1 : FormIndex(kFileLayouts[i], offset);
+    return k >= 0 && kFileLayouts[i].forms[k].kind == FieldKind::Text ? k : -1;
 }
 
 // The padding of the file's texts: that of its records' first text (their
 // code), NULs when the file has none.
 constexpr TextPadding PaddingOf(FileNo file)
 {
-    const FileLayout* layout = LayoutOf(file);
-    if (layout != nullptr)
-        for (int i = 0; i < layout->count; ++i)
-            if (layout->forms[i].kind == FieldKind::Text)
-                return layout->forms[i].padding;
+    const int i = LayoutIndex(file);
+    if (i >= 0)
+        for (int k = 0; k < kFileLayouts[i].count; ++k)
+            if (kFileLayouts[i].forms[k].kind == FieldKind::Text)
+                return kFileLayouts[i].forms[k].padding;
     return TextPadding::Nuls;
 }
 
 // The padding of the text field at `offset` of the file's records.
 constexpr TextPadding PaddingOf(FileNo file, int offset)
 {
-    const FieldForm* form = FormOf(file, offset);
-    return form != nullptr && form->kind == FieldKind::Text ? form->padding : PaddingOf(file);
+    const int k = TextFormIndex(file, offset);
+    return k >= 0 ? kFileLayouts[LayoutIndex(file)].forms[k].padding : PaddingOf(file);
 }
 
 // How the letters of the text field at `offset` are kept.
 constexpr TextCase CaseOf(FileNo file, int offset)
 {
-    const FieldForm* form = FormOf(file, offset);
-    return form != nullptr && form->kind == FieldKind::Text ? form->letters : TextCase::AsGiven;
+    const int k = TextFormIndex(file, offset);
+    return k >= 0 ? kFileLayouts[LayoutIndex(file)].forms[k].letters : TextCase::AsGiven;
 }
 
 // Where the text of the field at `offset` stands in it.
 constexpr TextAlign AlignOf(FileNo file, int offset)
 {
-    const FieldForm* form = FormOf(file, offset);
-    return form != nullptr && form->kind == FieldKind::Text ? form->align : TextAlign::Left;
+    const int k = TextFormIndex(file, offset);
+    return k >= 0 ? kFileLayouts[LayoutIndex(file)].forms[k].align : TextAlign::Left;
 }
 
 // The forms no declaration may contradict: the codes the posting reads by.
