@@ -244,7 +244,7 @@ TEST_F(BooksTest, ADayOfEveryKindLeavesTheBooksInAgreement)
         bwps::text::Put(reinterpret_cast<char*>(key.bytes), sizeof ProductRecord::Code, "GADGET");
         ProductRecord p{};
         EXPECT_TRUE(t.Get(B_GET_EQUAL, key, p).Ok());
-        EXPECT_LT(p.Amounts[PRODUCT_QUANTITY], 0.0);
+        EXPECT_LT(+p.Amounts[PRODUCT_QUANTITY], 0.0);
         return p.Amounts[PRODUCT_SECOND_QUANTITY];
     }();
     EXPECT_EQ(committed, 0.0);
