@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ public:
     bool OpenInvoices();
     bool CustomerHistory();
     bool Salesperson();
+    bool Lines();
     bool Mark(bool ledgerWritten);
 
 private:
@@ -401,7 +403,7 @@ bool Applier::CustomerHistory()
     }
     for (int32_t number : posting_.historyMarks) {
         HistPostResult result{};
-        if (customers::MarkHistoryPosted(tables, number, sale_.TotalCost, &result) != 0)
+        if (customers::MarkHistoryPosted(tables, number, posting_.totalCost, &result) != 0)
             return Fail("Error on marking the customer history record " + std::to_string(number) +
                             " posted.",
                         status(result));
@@ -428,12 +430,60 @@ bool Applier::Salesperson()
                 s);
 }
 
-// The sale posted: flag 2, its register field -1.
+// Each costed line with the cost its stock moved by. A line is found by
+// its number and its bytes as the posting read them, so that another line
+// of the same number is never taken for it.
+bool Applier::Lines()
+{
+    if (posting_.costedLines.empty())
+        return true;
+    if (!Flush())
+        return false;
+    constexpr std::size_t kCostAt = offsetof(TagSalesDetail, Cost);
+    constexpr std::size_t kAfterCost = kCostAt + sizeof(double);
+    const auto same = [](const TagSalesDetail& a, const TagSalesDetail& b) {
+        const auto* x = reinterpret_cast<const unsigned char*>(&a);
+        const auto* y = reinterpret_cast<const unsigned char*>(&b);
+        return std::memcmp(x, y, kCostAt) == 0 &&
+               std::memcmp(x + kAfterCost, y + kAfterCost, sizeof a - kAfterCost) == 0;
+    };
+    Table& lines = files_.lines;
+    for (const SalePosting::CostedLine& costed : posting_.costedLines) {
+        const char* failure = "Error on updating the cost of line ";
+        const std::string number = std::to_string(costed.line.LineNo);
+        KeyBuffer key;
+        std::memcpy(key.bytes, costed.line.InvoiceNo, sizeof costed.line.InvoiceNo);
+        std::memcpy(key.bytes + sizeof costed.line.InvoiceNo, &costed.line.LineNo,
+                    sizeof costed.line.LineNo);
+        TagSalesDetail stored;
+        Status s = lines.Get(B_GET_EQUAL, key, stored);
+        while (s.Ok() && !same(stored, costed.line)) {
+            s = lines.Get(B_GET_NEXT, key, stored);
+            if (s.Ok() && (std::memcmp(stored.InvoiceNo, costed.line.InvoiceNo,
+                                       sizeof stored.InvoiceNo) != 0 ||
+                           stored.LineNo != costed.line.LineNo))
+                s = {B_KEY_NOT_FOUND, B_GET_NEXT, FileNo::SalesDetail};
+        }
+        if (s.Ok() && stored.Cost != costed.before)
+            s = {B_KEY_NOT_FOUND, B_GET_EQUAL, FileNo::SalesDetail};
+        if (s.Ok()) {
+            stored.Cost = costed.line.Cost;
+            s = lines.Update(stored);
+        }
+        if (!s.Ok())
+            return Fail(failure + number + ".", s);
+    }
+    return true;
+}
+
+// The sale posted: flag 2, its register field -1, its total cost as the
+// posting leaves it.
 bool Applier::Mark(bool ledgerWritten)
 {
     TagSalesHdr sale = sale_;
     sale.Flags |= SALE_POSTED;
     sale.FirstLineOffset = -1;
+    sale.TotalCost = posting_.totalCost;
     const char* failure = "Error on marking the sale posted.";
     if (ledgerWritten) {
         // Back on the sale's record, with the ledger key written meanwhile.
@@ -455,7 +505,7 @@ bool ApplySalePosting(SaleFiles& files, const CheckedSalePosting& posting, SaleP
 {
     error = SalePostingError{};
     Applier applier(files, posting, error);
-    const bool ok = applier.Records() && applier.Mark(ledgerWritten);
+    const bool ok = applier.Records() && applier.Lines() && applier.Mark(ledgerWritten);
     files.ahead.Drop();
     return ok;
 }

@@ -143,6 +143,7 @@ private:
     bool GroupEntry(char kind, const char* item, const char* category, double* amounts,
                     int saleType);
     bool Inventory(double* amounts, const TagSalesDetail& line);
+    void LineCost(const TagSalesDetail& line, double cost);
     bool HeaderLines();
     bool Customer(double& layawayFinal, std::string& account, double& amount);
     bool Payments(std::vector<Payment>& list, double& total);
@@ -232,6 +233,7 @@ bool Builder::CheckAmounts()
 
 bool Builder::Build()
 {
+    out_.totalCost = sale_.TotalCost;
     // The posting run posts nothing of a void sale but its posted mark.
     if (s_.statistics && sale_.Type == SALE_TYPE_VOID)
         return true;
@@ -464,10 +466,24 @@ bool Builder::Inventory(double* amounts, const TagSalesDetail& line)
         move.cost = sign * m.cost;
         move.valueAfter = m.value;
         amounts[kCost] = Cents(amounts[kCost] + move.cost);
+        LineCost(line, m.cost);
     }
     moveOf_.emplace_back(&line, out_.moves.size());
     out_.moves.push_back(move);
     return true;
+}
+
+// A costed line keeps what its stock moved by, signed as its amount (a
+// returned line's below zero), and the sale's total cost gives up the
+// line's old cost for it. A line that moved nothing keeps its cost.
+void Builder::LineCost(const TagSalesDetail& line, double cost)
+{
+    if (IsZero(cost))
+        return;
+    SalePosting::CostedLine costed{line, line.Cost};
+    costed.line.Cost = line.LineAmount < 0.0 ? -cost : cost;
+    out_.totalCost = Cents(out_.totalCost - line.Cost + costed.line.Cost);
+    out_.costedLines.push_back(costed);
 }
 
 // ---- The header's amounts: customer, payments, taxes, layaway, discount
@@ -1082,7 +1098,7 @@ bool Builder::OpenInvoices()
     for (TagOpenInvoice item : snap_.openItems) {
         item.Precedence = BwOIHeader::GetPrecedence(No(FileNo::ReceivablesOpenItems), item.Type2);
         if (item.Type == 'I')
-            item.SaleCost = sale_.TotalCost;
+            item.SaleCost = out_.totalCost;
         item.Status = 'P';
         out_.openInvoices.push_back(item);
     }

@@ -406,6 +406,31 @@ bool WalkInPaidOtherThanItsTotal(const TagSalesHdr& sale, double& paid)
     return !bwps::money::IsZero(paid - sale.InvoiceTotal);
 }
 
+// A sale's counted lines (every kind but 'D', 'M' and 'K') add up to its
+// subtotal; one without counted lines has no subtotal above 0.001. A void,
+// a layaway not yet picked up, a receipt and a cash in or out are not
+// checked. Lines that do not add up came from another document of the same
+// number (an import) or lost one of their own.
+bool LinesOtherThanItsSubtotal(const TagSalesHdr& sale, const std::vector<TagSalesDetail>& lines,
+                               double& sum)
+{
+    if (sale.Type == SALE_TYPE_VOID || SaleTypeIs(sale.Type, SALE_TYPE_RECEIPT) ||
+        SaleTypeIs(sale.Type, SALE_TYPE_CASH_IN_OUT) ||
+        (SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY) && (sale.Flags & SALE_LAYAWAY_COMPLETED) == 0))
+        return false;
+    sum = 0.0;
+    int counted = 0;
+    for (const TagSalesDetail& line : lines)
+        if (line.Kind != 'D' && line.Kind != 'M' && line.Kind != 'K') {
+            sum += line.LineAmount;
+            ++counted;
+        }
+    sum = bwps::money::Cents(sum);
+    if (counted == 0)
+        return sale.Subtotal > 0.001;
+    return !bwps::money::IsZero(sum - sale.Subtotal);
+}
+
 void Sweep::CheckHeader(const TagSalesHdr& sale)
 {
     if (double paid = 0.0; WalkInPaidOtherThanItsTotal(sale, paid)) {
@@ -574,6 +599,18 @@ void Sweep::Check(const Read& read, CountProgress& progress)
     }
     for (const TagSalesDetail& line : read.lines)
         CheckLine(sale, line);
+    if (double sum = 0.0; LinesOtherThanItsSubtotal(sale, read.lines, sum)) {
+        ++faults_;
+        reads_->End();
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "%s: its lines add up to %.2f, not to its subtotal of %.2f: lines of "
+                      "another document of its number were brought in, or lines are missing.",
+                      label.c_str(), sum, +sale.Subtotal);
+        FxShowText(text);
+        OpenMessageLog();
+        LogTextLine(text, 0);
+    }
 }
 
 bool Sweep::Open()

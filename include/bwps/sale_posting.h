@@ -164,6 +164,15 @@ struct SalePosting {
     TaxRecord tax{};
     std::vector<HistoryBucket> history;
     std::vector<SalesDetailHistoryRecord> detailHistory;
+    // The sale's cost as the posting leaves it: each costed line with the
+    // cost its stock moved by (signed as the line's amount), and the
+    // header's total cost, which gives up the lines' old costs for these.
+    struct CostedLine {
+        TagSalesDetail line;  // as written back
+        double before = 0.0;  // the cost it held
+    };
+    std::vector<CostedLine> costedLines;
+    double totalCost = 0.0;
     // The open items as they are written back: posted, with their
     // precedence letter and, an invoice, the sale's cost.
     std::vector<TagOpenInvoice> openInvoices;

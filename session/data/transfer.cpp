@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,8 +26,13 @@
 #include "bwps/messages.h"
 #include "bwps/money.h"
 #include "bwps/ordinals.h"
+#include "bwps/settings.h"
 #include "bwps/progress.h"
 #include "bwps/records/general.h"
+#include "bwps/records/ledger.h"
+#include "bwps/records/masters.h"
+#include "bwps/records/promotions.h"
+#include "bwps/records/sales.h"
 #include "bwps/records/products.h"
 #include "bwps/stored_text.h"
 #include "bwps/table.h"
@@ -150,6 +156,209 @@ int32_t ItemNumber(const uint8_t* record)
     std::memcpy(&number, record + kItemNumberOffset, sizeof number);
     return number;
 }
+
+// ---- Numbers brought in by import
+
+// The number a counter gave a record: a 32-bit number, or the digits of a
+// number kept as text (blanks around it); 0 for a text that is not one.
+int32_t BinaryNumber(const uint8_t* record, std::size_t offset)
+{
+    int32_t number = 0;
+    std::memcpy(&number, record + offset, sizeof number);
+    return number;
+}
+int32_t TextNumber(const uint8_t* record, std::size_t offset, std::size_t width)
+{
+    const std::string text =
+        bwps::text::FieldTrim(reinterpret_cast<const char*>(record) + offset, width);
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+// The highest numbers the lines of a file bring, and the counters they
+// were given from, kept past them once the records are written, so that
+// the next record the program numbers itself does not take a number
+// already held: open items and history (the counters record), check
+// register entries, ledger transactions (the record key, and each
+// journal's own count), promotions, product activity, shifts and customer
+// codes (counters of "0lastnumbers   ").
+class NumbersBrought {
+public:
+    explicit NumbersBrought(int file) : file_(static_cast<bwps::FileNo>(file)) {}
+
+    void Note(const uint8_t* record)
+    {
+        using bwps::FileNo;
+        switch (file_) {
+            case FileNo::ReceivablesOpenItems:
+            case FileNo::PayablesOpenItems:
+            case FileNo::CustomerHistoryDetail:
+                Raise(highest_, ItemNumber(record));
+                break;
+            case FileNo::CheckRegister:
+                Raise(highest_, BinaryNumber(record, kCheckNumberAt));
+                break;
+            case FileNo::LedgerHeader: {
+                const auto* header = reinterpret_cast<const TagGLHeader*>(record);
+                Raise(highest_, header->TranKey);
+                const std::string journal =
+                    bwps::text::FieldTrim(header->JournalCode, sizeof header->JournalCode);
+                Raise(journals_[journal],
+                      TextNumber(record, offsetof(TagGLHeader, TranNo), sizeof header->TranNo));
+                break;
+            }
+            case FileNo::PromotionHeader:
+                Raise(highest_, TextNumber(record, offsetof(PromotionHeaderRecord, Number),
+                                           sizeof PromotionHeaderRecord::Number));
+                break;
+            case FileNo::ProductActivity:
+                Raise(highest_, TextNumber(record, offsetof(TagProductActivity, Number),
+                                           sizeof TagProductActivity::Number));
+                break;
+            case FileNo::Registers:
+                Raise(highest_, BinaryNumber(record, offsetof(RegisterRecord, Shift)));
+                break;
+            case FileNo::Customers:
+                Raise(highest_, TextNumber(record, offsetof(CustomerRecord, Code),
+                                           sizeof CustomerRecord::Code));
+                break;
+            default:
+                break;
+        }
+    }
+
+    // Moves the counters on; the reason when one could not be.
+    std::string Keep() const
+    {
+        using bwps::FileNo;
+        switch (file_) {
+            case FileNo::ReceivablesOpenItems:
+            case FileNo::PayablesOpenItems:
+            case FileNo::CustomerHistoryDetail:
+            case FileNo::CheckRegister:
+                return Failed(bwps::KeepIndexValuePast(bwps::No(file_), highest_), highest_);
+            case FileNo::LedgerHeader: {
+                if (const std::string why = Failed(
+                        bwps::KeepIndexValuePast(bwps::No(file_), highest_), highest_);
+                    !why.empty())
+                    return why;
+                for (const auto& [journal, number] : journals_)
+                    if (const std::string why = KeepJournalPast(journal, number); !why.empty())
+                        return why;
+                return {};
+            }
+            case FileNo::PromotionHeader:
+                return KeepLastNumberPast(FileNo::General, GENERAL_KEY_LASTNUMBERS,
+                                          kPromotionCounter, highest_);
+            case FileNo::ProductActivity:
+                // numbered from the accounting company's counters when
+                // interfaced
+                return IsInterfacedToAccounting() != 0
+                           ? KeepLastNumberPast(FileNo::AccountingGeneral, GENERAL_KEY_TRANSINFO,
+                                                kInterfacedActivityCounter, highest_)
+                           : KeepLastNumberPast(FileNo::General, GENERAL_KEY_LASTNUMBERS,
+                                                kActivityCounter, highest_);
+            case FileNo::Registers:
+                // the counter holds the next shift's number
+                return highest_ > 0 ? KeepLastNumberPast(FileNo::General, GENERAL_KEY_LASTNUMBERS,
+                                                         kShiftCounter, highest_ + 1)
+                                    : std::string();
+            case FileNo::Customers:
+                return KeepLastNumberPast(FileNo::General, GENERAL_KEY_LASTNUMBERS,
+                                          kCustomerCounter, highest_);
+            default:
+                return {};
+        }
+    }
+
+private:
+    static constexpr std::size_t kCheckNumberAt = 114;  // a register entry's number
+    static constexpr int kCustomerCounter = LASTNUMBER_SECOND;
+    static constexpr int kPromotionCounter = 5;
+    static constexpr int kShiftCounter = 7;
+    static constexpr int kActivityCounter = 8;
+    static constexpr int kInterfacedActivityCounter = 15;
+
+    static void Raise(int32_t& highest, int32_t number) { highest = std::max(highest, number); }
+    static std::string Failed(int status, int32_t number)
+    {
+        return status == 0 ? std::string()
+                           : "the count their numbers are given from could not be kept past " +
+                                 std::to_string(number) + " (status " + std::to_string(status) +
+                                 ")";
+    }
+
+    // Counter `counter` of the general record `key` (of "0lastnumbers   "
+    // or "0TransInfo     ") at least at `number`. A company without the
+    // record has nothing to keep.
+    static std::string KeepLastNumberPast(bwps::FileNo file, const char* key, int counter,
+                                          int32_t number)
+    {
+        if (number <= 0)
+            return {};
+        bwps::Table general;
+        bwps::Status s = general.Open(file);
+        if (!s.Ok()) {
+            s.Report();
+            return Failed(s.status, number);
+        }
+        TagTransInfo record{};  // the longer of the two layouts
+        const int length = std::strcmp(key, GENERAL_KEY_TRANSINFO) == 0
+                               ? GENERAL_TRANSINFO_SIZE
+                               : GENERAL_LASTNUMBERS_SIZE;
+        bwps::KeyBuffer buffer;
+        std::memcpy(buffer.bytes, key, GENERAL_KEY_SIZE);
+        s = general.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, buffer.bytes, &record, length);
+        if (s.NotFound())
+            return {};
+        if (s.Ok() && record.Counters[counter] < number) {
+            record.Counters[counter] = number;
+            s = general.Write(B_UPDATE, &record, length, &buffer);
+        }
+        general.UnlockAll();
+        if (!s.Ok())
+            s.Report();
+        return Failed(s.status, number);
+    }
+
+    // The journal's count of transaction numbers at least at `number` (a
+    // journal not in the journals file is added with it).
+    static std::string KeepJournalPast(const std::string& code, int32_t number)
+    {
+        if (number <= 0)
+            return {};
+        bwps::Table journals;
+        bwps::Status s = journals.Open(bwps::FileNo::Journals);
+        if (!s.Ok()) {
+            s.Report();
+            return Failed(s.status, number);
+        }
+        TagJournal record{};
+        bwps::text::StoredKey(bwps::FileNo::Journals, record.JournalCode,
+                              sizeof record.JournalCode, code);
+        bwps::KeyBuffer key;
+        key.Set(record.JournalCode);
+        s = journals.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, record);
+        if (s.NotFound()) {
+            record.LastNumber = static_cast<uint32_t>(number);
+            s = journals.Insert(record);
+        } else if (s.Ok() && record.LastNumber < static_cast<uint32_t>(number)) {
+            record.LastNumber = static_cast<uint32_t>(number);
+            s = journals.Update(record);
+        }
+        journals.UnlockAll();
+        if (!s.Ok())
+            s.Report();
+        return s.Ok() ? std::string()
+                      : "journal " + code + ": " + Failed(s.status, number);
+    }
+
+    bwps::FileNo file_;
+    int32_t highest_ = 0;
+    std::map<std::string, int32_t> journals_;
+};
 
 std::string Where(const TransferContext* c, int line, int column)
 {
@@ -1069,6 +1278,51 @@ struct KeyShape {
     }
 };
 
+// A file of lines whose document is a record of another file: key 0 of
+// the file is the document's number and the line's number.
+struct LinesOfDocument {
+    int documentAt, documentBytes, lineAt, lineBytes;
+    const char* document;  // what a refusal calls the document
+
+    std::size_t KeyLength() const { return std::size_t(documentBytes + lineBytes); }
+    void Key(const uint8_t* record, char* key) const
+    {
+        std::memset(key, 0, 256);
+        std::memcpy(key, record + documentAt, std::size_t(documentBytes));
+        std::memcpy(key + documentBytes, record + lineAt, std::size_t(lineBytes));
+    }
+    bool SameDocument(const uint8_t* a, const uint8_t* b) const
+    {
+        return std::memcmp(a + documentAt, b + documentAt, std::size_t(documentBytes)) == 0;
+    }
+    std::string Name(const uint8_t* record) const
+    {
+        const auto* text = reinterpret_cast<const char*>(record + documentAt);
+        if (documentBytes == LEDGER_KEY_WIDTH)
+            return bwps::text::FieldTrim(text, LEDGER_JOURNAL_WIDTH) + " " +
+                   bwps::text::FieldTrim(text + LEDGER_JOURNAL_WIDTH, LEDGER_NUMBER_WIDTH);
+        return bwps::text::FieldTrim(text, std::size_t(documentBytes));
+    }
+};
+
+std::optional<LinesOfDocument> LinesFile(int fileNumber)
+{
+    using bwps::FileNo;
+    switch (static_cast<FileNo>(fileNumber)) {
+        case FileNo::SalesDetail:
+            return LinesOfDocument{0, 11, 11, 2, "sale"};
+        case FileNo::QuoteDetail:
+            return LinesOfDocument{0, 11, 11, 2, "quote"};
+        case FileNo::LedgerDetail:
+            return LinesOfDocument{0, LEDGER_KEY_WIDTH, LEDGER_KEY_WIDTH, 2, "ledger transaction"};
+        case FileNo::PromotionProducts:
+        case FileNo::PromotionCustomers:
+            return LinesOfDocument{0, 11, 11, 2, "promotion"};
+        default:
+            return std::nullopt;
+    }
+}
+
 class TextFile {
 public:
     ~TextFile() { Close(); }
@@ -1432,13 +1686,41 @@ int ImportDataFileFromText(TransferContext* c)
     bwps::KeyBuffer keyBuffer;
     char* const key = reinterpret_cast<char*>(keyBuffer.bytes);
     const KeyShape shape(data);
+    // A lines file without a unique key: a line is known by its document
+    // and its number (key 0), so that an update finds it in place.
+    const std::optional<LinesOfDocument> linesOf = LinesFile(c->FileNumber);
+    const bool lineKeyed = linesOf && !shape.unique;
     if (shape.unique)
         data.SetKey(shape.number);
+    else if (lineKeyed)
+        data.SetKey(0);
     auto exists = [&](uint8_t* r) {
-        if (!shape.unique)
+        if (shape.unique)
+            shape.Of(r, key);
+        else if (lineKeyed)
+            linesOf->Key(r, key);
+        else
             return false;
-        shape.Of(r, key);
         return data.Get(B_GET_EQUAL, key, stored.data(), length).Ok();
+    };
+    // Whether the line's document holds lines in the file already (read
+    // from its first line, by its number).
+    std::vector<uint8_t> held(static_cast<size_t>(length));
+    auto holdsLines = [&](const uint8_t* r) {
+        char from[256] = {};
+        std::memcpy(from, r + linesOf->documentAt, std::size_t(linesOf->documentBytes));
+        const int keptKey = data.Key();
+        data.SetKey(0);
+        bool holds = false;
+        for (int op : {B_GET_GE, B_GET_LE}) {
+            char k[256];
+            std::memcpy(k, from, sizeof k);
+            if (data.Get(op, k, held.data(), length).Ok() &&
+                linesOf->SameDocument(held.data(), r))
+                holds = true;
+        }
+        data.SetKey(keptKey);
+        return holds;
     };
     auto call = [&](int event) {
         if (c->Callback == nullptr)
@@ -1462,9 +1744,9 @@ int ImportDataFileFromText(TransferContext* c)
     // The first pass reads and checks every line; nothing is written
     // unless every line can be. It holds no line: a key that two lines
     // give is found by sorting the keys (on disk when they are many).
-    bwps::KeyRepeats repeats(shape.length);
+    bwps::KeyRepeats repeats(lineKeyed ? linesOf->KeyLength() : shape.length);
     const bool numbered = NumberedItems(c->FileNumber);
-    int32_t highest = 0;  // the highest number of a numbered file's lines
+    NumbersBrought brought(c->FileNumber);
     // Without a window of the caller's, each pass shows its own count of
     // the lines (and a command line its progress).
     const long long total = c->Progress == nullptr ? CountLines(text.get()) : 0;
@@ -1510,12 +1792,24 @@ int ImportDataFileFromText(TransferContext* c)
                         " in the file, another document; nothing was written");
                 return finish(false);
             }
-            highest = std::max(highest, ItemNumber(record));
+        }
+        brought.Note(record);
+        // A new line of a document that holds lines is another document's
+        // of the same number: it is not joined to this one.
+        if (linesOf && !c->Exists && holdsLines(record)) {
+            SetError(c, Where(c, lines, 0) + "the " + linesOf->document + " " +
+                            bwps::encoding::Utf8FromStored(linesOf->Name(record)) +
+                            " has lines in the file, and this line is not one of them; "
+                            "nothing was written");
+            return finish(false);
         }
         // One key once in the text: a second line would overwrite the
         // first or fail half-way.
-        shape.Of(record, key);
-        if (shape.unique && !repeats.Add(key, lines)) {
+        if (lineKeyed)
+            linesOf->Key(record, key);
+        else
+            shape.Of(record, key);
+        if ((shape.unique || lineKeyed) && !repeats.Add(key, lines)) {
             SetError(c, repeats.Error() + "; nothing was written");
             return finish(false);
         }
@@ -1681,11 +1975,8 @@ int ImportDataFileFromText(TransferContext* c)
             ShowCount(c, kLineRow, lines);
     }
     // The numbers the lines brought are taken: the next one given is past them.
-    if (numbered && bwps::KeepIndexValuePast(c->FileNumber, highest) != 0) {
-        SetError(c, NameOf(c) +
-                        ": the records were written, but the count their numbers are "
-                        "given from could not be kept past " +
-                        std::to_string(highest));
+    if (const std::string why = brought.Keep(); !why.empty()) {
+        SetError(c, NameOf(c) + ": the records were written, but " + why);
         return finish(false);
     }
     return finish(true);

@@ -10,7 +10,9 @@
 // sale dated before the first accounting period.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
+#include "bwps/records/general.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/open_invoices.h"
 #include "bwps/records/products.h"
@@ -91,6 +94,26 @@ protected:
         const bwpstest::ProgramRun run =
             Run({"import", "--company", company_, std::to_string(file), csv, "--columns", columns});
         ASSERT_EQ(run.status, 0) << line << "\n" << run.out;
+    }
+
+    // Customers brought in by import: I200 with an opening invoice of half
+    // a cent over 1.00 (its balance, the item and its header), and R300 and
+    // L400 owing nothing.
+    void ImportCustomers()
+    {
+        const std::string today = [] {
+            const int32_t d = bwpstest::Today();
+            char text[16];
+            std::snprintf(text, sizeof text, "%02d/%02d/%04d", d / 100 % 100, d % 100, d / 10000);
+            return std::string(text);
+        }();
+        Import(10, "1,53,14,25", "\"I200\",\"Imported half cents\",O,1.005");
+        Import(10, "1,53,14,25", "\"R300\",\"Receipts\",O,0");
+        Import(10, "1,53,14,25", "\"L400\",\"Layaways\",O,0");
+        Import(3, "1,2,4,5,6,7,8,11,15,22",
+               "\"I200\",\"OB200\",\"OB200\",I,P,1,9001," + today + ",1.005,1");
+        Import(70, "1,2,3,5,8,9,12,14,17,18",
+               "\"I200\",\"OB200\",1,I,9001,\"OB200\"," + today + ",1.005,1.005,1.005");
     }
 
     CustomerRecord Customer(const char* code) const
@@ -200,22 +223,7 @@ std::vector<host::RungSale> Day()
 
 TEST_F(BooksTest, ADayOfEveryKindLeavesTheBooksInAgreement)
 {
-    // Customers brought in by import: I200 with an opening invoice of half
-    // a cent over 1.00 (its balance, the item and its header), and R300 and
-    // L400 owing nothing.
-    const std::string today = [] {
-        const int32_t d = bwpstest::Today();
-        char text[16];
-        std::snprintf(text, sizeof text, "%02d/%02d/%04d", d / 100 % 100, d % 100, d / 10000);
-        return std::string(text);
-    }();
-    Import(10, "1,53,14,25", "\"I200\",\"Imported half cents\",O,1.005");
-    Import(10, "1,53,14,25", "\"R300\",\"Receipts\",O,0");
-    Import(10, "1,53,14,25", "\"L400\",\"Layaways\",O,0");
-    Import(3, "1,2,4,5,6,7,8,11,15,22",
-           "\"I200\",\"OB200\",\"OB200\",I,P,1,9001," + today + ",1.005,1");
-    Import(70, "1,2,3,5,8,9,12,14,17,18",
-           "\"I200\",\"OB200\",1,I,9001,\"OB200\"," + today + ",1.005,1.005,1.005");
+    ImportCustomers();
     const bwpstest::Books before = bwpstest::ReadBooks(program_, company_);
 
     std::string error;
@@ -262,5 +270,121 @@ TEST_F(BooksTest, ADayOfEveryKindLeavesTheBooksInAgreement)
     EXPECT_NEAR(again.receivables, after.receivables, 1e-9);
     EXPECT_EQ(Lines(bwpstest::BooksDisagree(after, again)), "");
 }
+
+// The posting writes back the cost each line's stock moved by (a returned
+// line's below zero) and each sale's total cost, by period and through a
+// date, with the on-line ledger off and on: sale by sale, the lines' costs
+// and the header's total are what the product activity moved the stock
+// by, and the day's totals what the products' values dropped by.
+class SaleCostsTest : public BooksTest,
+                      public ::testing::WithParamInterface<std::pair<uint8_t, char>> {
+protected:
+    void SetInterface(uint8_t variant, char online)
+    {
+        bwps::Table general;
+        ASSERT_TRUE(general.OpenPath(FileNo::General, Path(FileNo::General).c_str()).Ok());
+        bwps::KeyBuffer key;
+        std::memcpy(key.bytes, GENERAL_KEY_SYSINTERFACE, GENERAL_KEY_SIZE);
+        TagSysInterface record{};
+        ASSERT_TRUE(general.Get(B_GET_EQUAL, key, record).Ok());
+        record.PostingVariant = variant;
+        record.OnlineLedger = online;
+        ASSERT_TRUE(general.Update(record).Ok());
+    }
+    template <class R, class F>
+    void Each(FileNo file, F f) const
+    {
+        bwps::Table t;
+        ASSERT_TRUE(t.OpenPath(file, Path(file).c_str()).Ok());
+        bwps::KeyBuffer key;
+        R r{};
+        for (bwps::Status s = t.Get(B_GET_FIRST, key, r); s.Ok(); s = t.Get(B_GET_NEXT, key, r))
+            f(r);
+    }
+    double StockValue() const
+    {
+        double value = 0.0;
+        Each<ProductRecord>(FileNo::Products,
+                            [&](const ProductRecord& p) { value += p.Amounts[PRODUCT_VALUE]; });
+        return value;
+    }
+};
+
+TEST_P(SaleCostsTest, EachPostedLineAndSaleCarriesTheCostItsStockMovedBy)
+{
+    const auto [variant, online] = GetParam();
+    SetInterface(variant, online);
+    ImportCustomers();
+    std::vector<host::RungSale> day = Day();
+    day.pop_back();  // the sale of last year stays out of the dates
+    host::RungSale s = ::Sale("0000007014");  // a fraction, its lines in the register's file
+    s.lines = {{'P', "WIDGET", 1.5, 12.5}, {'S', "INSTALL", 1, 60.0}};
+    s.tenders = {{"CASH", 82.69}};
+    s.registerNumber = 1;
+    day.push_back(s);
+    s = ::Sale("0000007015");  // voided: nothing moves
+    s.type = SALE_TYPE_VOID;
+    s.lines = {{'P', "WIDGET", 1, 12.5}};
+    day.push_back(s);
+    std::string error;
+    ASSERT_TRUE(host::RingSales(Paths(), company_, day, error)) << error;
+    const double valueBefore = StockValue();
+
+    const int32_t d = Today();
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d/%02d/%02d", d / 100 % 100, d % 100, d / 10000 % 100);
+    const bwpstest::ProgramRun run =
+        variant == 1 ? Post("type " + std::string(date) + "\nfield 4 " + date +
+                            "\nkey F10\nanswer Continue\n")
+                     : Post();
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_TRUE(Has(run.out, "Sales posted: 14 of 14")) << run.out;
+
+    // what the stock moved by, per sale and product (out positive)
+    std::map<std::pair<std::string, std::string>, double> moved;
+    Each<TagProductActivity>(FileNo::ProductActivity, [&](const TagProductActivity& a) {
+        const std::string invoice = bwps::text::FieldTrim(a.Document, sizeof a.Document);
+        if (invoice.rfind("00000070", 0) == 0)
+            moved[{invoice, bwps::text::FieldTrim(a.Code, sizeof a.Code)}] -= a.Value;
+    });
+    std::map<std::pair<std::string, std::string>, double> lineCosts;
+    std::map<std::string, double> saleCosts;
+    Each<TagSalesDetail>(FileNo::SalesDetail, [&](const TagSalesDetail& l) {
+        const std::string invoice = bwps::text::FieldTrim(l.InvoiceNo, sizeof l.InvoiceNo);
+        if (invoice.rfind("00000070", 0) != 0)
+            return;
+        saleCosts[invoice] += l.Cost;
+        if (l.Kind == 'P')
+            lineCosts[{invoice, bwps::text::FieldTrim(l.ItemCode, sizeof l.ItemCode)}] += l.Cost;
+        else
+            EXPECT_EQ(l.Cost, 0.0) << invoice << " line " << l.LineNo;
+    });
+    double total = 0.0;
+    for (const auto& [sale, cost] : moved) {
+        EXPECT_NEAR(lineCosts[sale], cost, 0.001) << sale.first << " " << sale.second;
+        lineCosts.erase(sale);
+    }
+    for (const auto& [sale, cost] : lineCosts)
+        EXPECT_EQ(cost, 0.0) << sale.first << " " << sale.second << ": no stock moved";
+    for (const auto& [invoice, cost] : saleCosts) {
+        const TagSalesHdr h = BooksTest::Sale(invoice.c_str());
+        EXPECT_TRUE(h.Flags & SALE_POSTED) << invoice;
+        EXPECT_NEAR(h.TotalCost, cost, 0.001) << invoice;
+        total += h.TotalCost;
+    }
+    // by hand: two widgets at 4.00, a gadget at 18.00 back, a widget and a
+    // half on a register's lines
+    EXPECT_NEAR(BooksTest::Sale("0000007001").TotalCost, 8.0, 1e-9);
+    EXPECT_NEAR(BooksTest::Sale("0000007004").TotalCost, -18.0, 1e-9);
+    EXPECT_NEAR(BooksTest::Sale("0000007014").TotalCost, 6.0, 1e-9);
+    EXPECT_EQ(BooksTest::Sale("0000007015").TotalCost, 0.0);
+    EXPECT_NEAR(total, valueBefore - StockValue(), 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, SaleCostsTest,
+                         ::testing::Values(std::pair<uint8_t, char>{0, 'N'},
+                                           std::pair<uint8_t, char>{1, 'N'},
+                                           std::pair<uint8_t, char>{0, 'Y'},
+                                           std::pair<uint8_t, char>{1, 'Y'}));
 
 }  // namespace
