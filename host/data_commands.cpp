@@ -10,6 +10,7 @@
 #include "bwps/check_table.h"
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
+#include "bwps/records/sales.h"
 #include "bwps/session.h"
 #include "bwps/table.h"
 #include "bwps/transfer.h"
@@ -195,6 +196,8 @@ struct Args {
 // nothing is written; while it writes, the batches before stay (the
 // transfer's error says which lines).
 volatile std::sig_atomic_t g_interrupted = 0;
+// New sales an import brought in already marked posted.
+int g_postedSales = 0;
 
 void OnInterrupt(int)
 {
@@ -233,8 +236,18 @@ int ImportCallback(TransferContext* c)
         c->Event = TRANSFER_EVENT_SCAN_FAILED;
         return 0;
     }
-    if (c->Event == TRANSFER_EVENT_WRITE_LINE)
+    if (c->Event == TRANSFER_EVENT_WRITE_LINE) {
         c->Action = TRANSFER_ACTION_WRITE;
+        // A new sale marked posted was posted elsewhere: this company's
+        // posting leaves it.
+        TagSalesHdr sale;
+        if (c->FileNumber == bwps::No(bwps::FileNo::SalesHeader) && !c->Exists &&
+            c->RecordLength >= static_cast<int32_t>(sizeof sale)) {
+            std::memcpy(&sale, c->Record, sizeof sale);
+            if (sale.Flags & SALE_POSTED)
+                ++g_postedSales;
+        }
+    }
     return 1;
 }
 
@@ -476,6 +489,13 @@ int RunDataCommand(int argc, char** argv)
                 SayF(stdout, "Imported %d records into file %d from %s.\n",
                      static_cast<int>(c.RecordCount), a.file,
                      a.path == "-" ? "standard input" : c.Path);
+            if (ok && g_postedSales > 0)
+                SayF(stdout,
+                     "%d of the new sales are marked posted: the sales posting (206) leaves "
+                     "them, so their stock, books and customers do not move here. Clear the "
+                     "posted flag (2) of the flags column and import them with --update to "
+                     "post them here.\n",
+                     g_postedSales);
         }
         if (!ok)
             status = Fail(c.Error[0] ? bwps::encoding::LocalFromUtf8(c.Error)

@@ -26,14 +26,14 @@
 #include "bwps/messages.h"
 #include "bwps/money.h"
 #include "bwps/ordinals.h"
-#include "bwps/settings.h"
 #include "bwps/progress.h"
 #include "bwps/records/general.h"
 #include "bwps/records/ledger.h"
 #include "bwps/records/masters.h"
+#include "bwps/records/products.h"
 #include "bwps/records/promotions.h"
 #include "bwps/records/sales.h"
-#include "bwps/records/products.h"
+#include "bwps/settings.h"
 #include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "csv_writer.h"
@@ -182,8 +182,8 @@ int32_t TextNumber(const uint8_t* record, std::size_t offset, std::size_t width)
 // the next record the program numbers itself does not take a number
 // already held: open items and history (the counters record), check
 // register entries, ledger transactions (the record key, and each
-// journal's own count), promotions, product activity, shifts and customer
-// codes (counters of "0lastnumbers   ").
+// journal's own count, which their lines keep too), promotions, product activity, shifts and
+// customer codes (counters of "0lastnumbers   ").
 class NumbersBrought {
 public:
     explicit NumbersBrought(int file) : file_(static_cast<bwps::FileNo>(file)) {}
@@ -207,6 +207,16 @@ public:
                     bwps::text::FieldTrim(header->JournalCode, sizeof header->JournalCode);
                 Raise(journals_[journal],
                       TextNumber(record, offsetof(TagGLHeader, TranNo), sizeof header->TranNo));
+                break;
+            }
+            case FileNo::LedgerDetail: {
+                // lines brought without their transaction still hold its
+                // number in their journal
+                const auto* line = reinterpret_cast<const TagLedgerDetail*>(record);
+                const std::string journal =
+                    bwps::text::FieldTrim(line->JournalCode, sizeof line->JournalCode);
+                Raise(journals_[journal],
+                      TextNumber(record, offsetof(TagLedgerDetail, TranNo), sizeof line->TranNo));
                 break;
             }
             case FileNo::PromotionHeader:
@@ -239,9 +249,14 @@ public:
             case FileNo::CustomerHistoryDetail:
             case FileNo::CheckRegister:
                 return Failed(bwps::KeepIndexValuePast(bwps::No(file_), highest_), highest_);
+            case FileNo::LedgerDetail:
+                for (const auto& [journal, number] : journals_)
+                    if (const std::string why = KeepJournalPast(journal, number); !why.empty())
+                        return why;
+                return {};
             case FileNo::LedgerHeader: {
-                if (const std::string why = Failed(
-                        bwps::KeepIndexValuePast(bwps::No(file_), highest_), highest_);
+                if (const std::string why =
+                        Failed(bwps::KeepIndexValuePast(bwps::No(file_), highest_), highest_);
                     !why.empty())
                     return why;
                 for (const auto& [journal, number] : journals_)
@@ -284,10 +299,10 @@ private:
     static void Raise(int32_t& highest, int32_t number) { highest = std::max(highest, number); }
     static std::string Failed(int status, int32_t number)
     {
-        return status == 0 ? std::string()
-                           : "the count their numbers are given from could not be kept past " +
-                                 std::to_string(number) + " (status " + std::to_string(status) +
-                                 ")";
+        return status == 0
+                   ? std::string()
+                   : "the count their numbers are given from could not be kept past " +
+                         std::to_string(number) + " (status " + std::to_string(status) + ")";
     }
 
     // Counter `counter` of the general record `key` (of "0lastnumbers   "
@@ -305,9 +320,8 @@ private:
             return Failed(s.status, number);
         }
         TagTransInfo record{};  // the longer of the two layouts
-        const int length = std::strcmp(key, GENERAL_KEY_TRANSINFO) == 0
-                               ? GENERAL_TRANSINFO_SIZE
-                               : GENERAL_LASTNUMBERS_SIZE;
+        const int length = std::strcmp(key, GENERAL_KEY_TRANSINFO) == 0 ? GENERAL_TRANSINFO_SIZE
+                                                                        : GENERAL_LASTNUMBERS_SIZE;
         bwps::KeyBuffer buffer;
         std::memcpy(buffer.bytes, key, GENERAL_KEY_SIZE);
         s = general.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, buffer.bytes, &record, length);
@@ -335,15 +349,17 @@ private:
             s.Report();
             return Failed(s.status, number);
         }
-        TagJournal record{};
-        bwps::text::StoredKey(bwps::FileNo::Journals, record.JournalCode,
-                              sizeof record.JournalCode, code);
+        TagJournal journal{};
+        bwps::text::StoredKey(bwps::FileNo::Journals, journal.JournalCode,
+                              sizeof journal.JournalCode, code);
         bwps::KeyBuffer key;
-        key.Set(record.JournalCode);
+        key.Set(journal.JournalCode);
+        // (a read that finds nothing leaves the record cleared)
+        TagJournal record{};
         s = journals.Get(B_GET_EQUAL + B_LOCK_MULTI_NOWAIT, key, record);
         if (s.NotFound()) {
-            record.LastNumber = static_cast<uint32_t>(number);
-            s = journals.Insert(record);
+            journal.LastNumber = static_cast<uint32_t>(number);
+            s = journals.Insert(journal);
         } else if (s.Ok() && record.LastNumber < static_cast<uint32_t>(number)) {
             record.LastNumber = static_cast<uint32_t>(number);
             s = journals.Update(record);
@@ -351,8 +367,7 @@ private:
         journals.UnlockAll();
         if (!s.Ok())
             s.Report();
-        return s.Ok() ? std::string()
-                      : "journal " + code + ": " + Failed(s.status, number);
+        return s.Ok() ? std::string() : "journal " + code + ": " + Failed(s.status, number);
     }
 
     bwps::FileNo file_;
@@ -1461,7 +1476,8 @@ int ImportIdentifyingKey(int fileNumber)
     if (!data.Open(static_cast<bwps::FileNo>(fileNumber)).Ok())
         return -1;
     const KeyShape shape(data);
-    return shape.unique ? shape.number : -1;
+    // a file of lines is matched by its document and line number (key 0)
+    return shape.unique ? shape.number : LinesFile(fileNumber) ? 0 : -1;
 }
 
 int ExportDataFileToText(TransferContext* c)
@@ -1715,8 +1731,7 @@ int ImportDataFileFromText(TransferContext* c)
         for (int op : {B_GET_GE, B_GET_LE}) {
             char k[256];
             std::memcpy(k, from, sizeof k);
-            if (data.Get(op, k, held.data(), length).Ok() &&
-                linesOf->SameDocument(held.data(), r))
+            if (data.Get(op, k, held.data(), length).Ok() && linesOf->SameDocument(held.data(), r))
                 holds = true;
         }
         data.SetKey(keptKey);

@@ -12,8 +12,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,11 @@
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
 #include "bwps/records/general.h"
+#include "bwps/records/ledger.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/open_invoices.h"
 #include "bwps/records/products.h"
+#include "bwps/records/promotions.h"
 #include "bwps/records/sales.h"
 #include "bwps/table.h"
 #include "host/sample_store.h"
@@ -316,7 +319,7 @@ TEST_P(SaleCostsTest, EachPostedLineAndSaleCarriesTheCostItsStockMovedBy)
     SetInterface(variant, online);
     ImportCustomers();
     std::vector<host::RungSale> day = Day();
-    day.pop_back();  // the sale of last year stays out of the dates
+    day.pop_back();                           // the sale of last year stays out of the dates
     host::RungSale s = ::Sale("0000007014");  // a fraction, its lines in the register's file
     s.lines = {{'P', "WIDGET", 1.5, 12.5}, {'S', "INSTALL", 1, 60.0}};
     s.tenders = {{"CASH", 82.69}};
@@ -333,10 +336,10 @@ TEST_P(SaleCostsTest, EachPostedLineAndSaleCarriesTheCostItsStockMovedBy)
     const int32_t d = Today();
     char date[16];
     std::snprintf(date, sizeof date, "%02d/%02d/%02d", d / 100 % 100, d % 100, d / 10000 % 100);
-    const bwpstest::ProgramRun run =
-        variant == 1 ? Post("type " + std::string(date) + "\nfield 4 " + date +
-                            "\nkey F10\nanswer Continue\n")
-                     : Post();
+    const bwpstest::ProgramRun run = variant == 1
+                                         ? Post("type " + std::string(date) + "\nfield 4 " + date +
+                                                "\nkey F10\nanswer Continue\n")
+                                         : Post();
     ASSERT_EQ(run.status, 0) << run.out;
     ASSERT_TRUE(Has(run.out, "Sales posted: 14 of 14")) << run.out;
 
@@ -386,5 +389,232 @@ INSTANTIATE_TEST_SUITE_P(Variants, SaleCostsTest,
                                            std::pair<uint8_t, char>{1, 'N'},
                                            std::pair<uint8_t, char>{0, 'Y'},
                                            std::pair<uint8_t, char>{1, 'Y'}));
+
+// Numbered records brought in from another company's export: the counters
+// they were given from move past them, so that the screens and the posting
+// number their new records after them. The other company posted its day
+// (ledger transaction POS 1 and its lines, activity from 1) and made a
+// promotion (number 1); this new one imports them all, then makes a
+// promotion and posts a day of its own, twice.
+class ImportedNumbersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bwpstest::ResetLibraryState();
+        program_ = folder_.path() + "/program";
+        company_ = folder_.path() + "/shop";
+        other_ = folder_.path() + "/other";
+        ASSERT_EQ(bwpstest::InstallWithNewCompany(program_, company_).status, 0);
+        const bwpstest::ProgramRun made = Run({"create-company", other_, "Other"});
+        ASSERT_EQ(made.status, 0) << made.out;
+        std::string error;
+        ASSERT_TRUE(host::AddSampleStore(PathsOf(other_), other_, bwpstest::Today(), error))
+            << error;
+        ASSERT_EQ(Post(other_).status, 0);
+        ASSERT_EQ(NewPromotion(other_).status, 0);
+    }
+    void TearDown() override { bwpstest::ResetLibraryState(); }
+
+    static host::FilePath PathsOf(const std::string& company)
+    {
+        return [company](FileNo file) { return company + "/" + GetDataFileName(bwps::No(file)); };
+    }
+    bwpstest::ProgramRun Run(const std::vector<std::string>& args)
+    {
+        const bwpstest::ProgramRun run = bwpstest::RunBwpos(program_, args, folder_.path());
+        bwpstest::ResetLibraryState();
+        return run;
+    }
+    bwpstest::ProgramRun Script(const std::string& company, const std::string& command,
+                                const std::string& script)
+    {
+        const std::string path = folder_.path() + "/script.txt";
+        std::ofstream(path) << script;
+        return Run(
+            {"--company", company, "--user", "", "--password", "", "--script", path, command});
+    }
+    bwpstest::ProgramRun Post(const std::string& company)
+    {
+        return Script(company, "206", "key F10\nanswer Continue\n");
+    }
+    // A promotion numbered by Enter on the number field.
+    bwpstest::ProgramRun NewPromotion(const std::string& company)
+    {
+        return Script(company, "904",
+                      "key Enter\ntype 01/01/2027\nkey Enter\ntype 01/31/2027\nkey Enter\n"
+                      "type Product\nkey Enter\ntype GADGET\nkey Enter\ntype WIDGET\nkey Enter\n"
+                      "type Winter sale\nkey Enter\ntype Percent\nkey Enter\ntype 10\nkey Enter\n"
+                      "key Enter\nkey Enter\nkey F10\nkey Esc\n");
+    }
+    // The other company's records of the file, exported and imported here.
+    void Bring(FileNo file)
+    {
+        const std::string csv = folder_.path() + "/" + std::to_string(bwps::No(file)) + ".csv";
+        bwpstest::ProgramRun run =
+            Run({"export", "--company", other_, std::to_string(bwps::No(file)), csv});
+        ASSERT_EQ(run.status, 0) << run.out;
+        run = Run({"import", "--company", company_, std::to_string(bwps::No(file)), csv});
+        ASSERT_EQ(run.status, 0) << run.out;
+    }
+    template <class R>
+    std::vector<R> All(FileNo file) const
+    {
+        std::vector<R> out;
+        bwps::Table t;
+        EXPECT_TRUE(
+            t.OpenPath(file, (company_ + "/" + GetDataFileName(bwps::No(file))).c_str()).Ok());
+        bwps::KeyBuffer key;
+        R r{};
+        for (bwps::Status s = t.Get(B_GET_FIRST, key, r); s.Ok(); s = t.Get(B_GET_NEXT, key, r))
+            out.push_back(r);
+        return out;
+    }
+
+    bwpstest::ScratchFolder folder_{"numbers"};
+    std::string program_, company_, other_;
+};
+
+TEST_F(ImportedNumbersTest, NewRecordsAreNumberedPastTheImportedOnes)
+{
+    for (FileNo file : {FileNo::PromotionHeader, FileNo::LedgerHeader, FileNo::LedgerDetail,
+                        FileNo::ProductActivity})
+        Bring(file);
+    const std::size_t imported = All<TagProductActivity>(FileNo::ProductActivity).size();
+    ASSERT_GT(imported, 0u);
+
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(PathsOf(company_), company_, bwpstest::Today(), error))
+        << error;
+    // a new promotion takes the next number
+    bwpstest::ProgramRun run = NewPromotion(company_);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_FALSE(Has(run.out, "already used")) << run.out;
+    std::vector<std::string> promotions;
+    for (const PromotionHeaderRecord& p : All<PromotionHeaderRecord>(FileNo::PromotionHeader))
+        promotions.push_back(bwps::text::FieldTrim(p.Number, sizeof p.Number));
+    EXPECT_EQ(promotions, (std::vector<std::string>{"1", "2"}));
+
+    // the posting's transactions and activity come after the imported ones
+    for (int day = 0; day < 2; ++day) {
+        run = Post(company_);
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_FALSE(Has(run.out, "already exists")) << run.out;
+    }
+    std::map<std::string, int> headers;
+    for (const TagGLHeader& h : All<TagGLHeader>(FileNo::LedgerHeader))
+        ++headers[bwps::text::FieldTrim(h.JournalCode, sizeof h.JournalCode) + " " +
+                  bwps::text::FieldTrim(h.TranNo, sizeof h.TranNo)];
+    EXPECT_EQ(headers, (std::map<std::string, int>{{"POS 1", 1}, {"POS 2", 1}}));
+    std::map<std::string, int> numbers;
+    const auto activity = All<TagProductActivity>(FileNo::ProductActivity);
+    EXPECT_GT(activity.size(), imported);
+    for (const TagProductActivity& a : activity)
+        EXPECT_EQ(++numbers[bwps::text::FieldTrim(a.Number, sizeof a.Number)], 1)
+            << "activity number " << a.Number << " given twice";
+}
+
+// Lines are known by their document and number: the other company's lines
+// of sales and of the ledger transaction this one holds under the same
+// numbers are refused, the company's own lines exported come back in place
+// with --update, and lines imported after their new sale are taken. A sale
+// whose lines do not add up to its subtotal is named by the sales check.
+TEST_F(ImportedNumbersTest, ALineIsNeverJoinedToAnotherDocumentOfItsNumber)
+{
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(PathsOf(company_), company_, bwpstest::Today(), error))
+        << error;
+    const auto lines = [&] { return All<TagSalesDetail>(FileNo::SalesDetail).size(); };
+    const std::size_t held = lines();
+    int exports = 0;
+    const auto exported = [&](const std::string& company, const char* file) {
+        const std::string csv = folder_.path() + "/export" + std::to_string(++exports) + ".csv";
+        const bwpstest::ProgramRun run = Run({"export", "--company", company, file, csv});
+        EXPECT_EQ(run.status, 0) << run.out;
+        return csv;
+    };
+    // the other register's day on the same sale numbers: its lines are
+    // this company's lines' numbers, and one more
+    const std::string ownLines = exported(company_, "37");
+    std::string text;
+    {
+        std::ifstream in(exported(other_, "37"), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+        std::ifstream own(ownLines, std::ios::binary);
+        std::string first;
+        std::getline(own, first);
+        ASSERT_EQ(first.rfind("\"0000001001\",1,", 0), 0u) << first;
+        text += "\"0000001001\",9," + first.substr(15) + "\n";
+    }
+    const std::string joined = folder_.path() + "/joined.csv";
+    std::ofstream(joined, std::ios::binary) << text;
+    bwpstest::ProgramRun run = Run({"import", "--company", company_, "37", joined});
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_TRUE(Has(run.out, "line 1: a record with this key is already in the file")) << run.out;
+    EXPECT_EQ(lines(), held);
+    run = Run({"import", "--company", company_, "37", joined, "--update"});
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_TRUE(Has(run.out,
+                    "the sale 0000001001 has lines in the file, and this line is not "
+                    "one of them"))
+        << run.out;
+    EXPECT_EQ(lines(), held);
+    // the company's own lines, in place
+    run = Run({"import", "--company", company_, "37", ownLines, "--update"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(lines(), held);
+
+    // its day without the lines of sale 1002, brought into a new company:
+    // the sales check names the sale and nothing is posted
+    const std::string headers = exported(company_, "36");
+    const std::string partial = folder_.path() + "/partial.csv";
+    {
+        std::ifstream all(ownLines, std::ios::binary);
+        std::ofstream kept(partial, std::ios::binary);
+        for (std::string line; std::getline(all, line);)
+            if (line.rfind("\"0000001002\"", 0) != 0)
+                kept << line << "\n";
+    }
+    const std::string short_ = folder_.path() + "/short";
+    ASSERT_EQ(Run({"create-company", short_, "Short"}).status, 0);
+    ASSERT_EQ(Run({"import", "--company", short_, "36", headers}).status, 0);
+    run = Run({"import", "--company", short_, "37", partial});
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::string answers = "key F10\n";
+    for (int n = 0; n < 40; ++n)
+        answers += "answer Continue\n";
+    run = Script(short_, "206", answers);
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(Has(run.out,
+                    "Sale 0000001002: its lines add up to 0.00, not to its subtotal of "
+                    "65.00"))
+        << run.out;
+
+    // the other company's POS 1 beside this one's
+    ASSERT_EQ(Post(company_).status, 0);
+    const std::size_t ledgerLines = All<TagLedgerDetail>(FileNo::LedgerDetail).size();
+    {
+        std::ifstream in(exported(other_, "12"), std::ios::binary);
+        std::string first;
+        std::getline(in, first);
+        ASSERT_EQ(first.rfind("\"POS\",\"1\",", 0), 0u) << first;
+        const std::size_t at = first.find(',', first.find(',') + 1);
+        std::ofstream(joined, std::ios::binary)
+            << first.substr(0, at + 1) + "99" + first.substr(first.find(',', at + 1)) << "\n";
+    }
+    run = Run({"import", "--company", company_, "12", joined, "--update"});
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_TRUE(Has(run.out, "the ledger transaction POS 1 has lines in the file")) << run.out;
+    EXPECT_EQ(All<TagLedgerDetail>(FileNo::LedgerDetail).size(), ledgerLines);
+
+    // a new company takes the other's day, its lines after their sales, and
+    // is told the sales were posted there
+    const std::string third = folder_.path() + "/third";
+    ASSERT_EQ(Run({"create-company", third, "Third"}).status, 0);
+    run = Run({"import", "--company", third, "36", exported(other_, "36")});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(Has(run.out, "6 of the new sales are marked posted")) << run.out;
+    run = Run({"import", "--company", third, "37", exported(other_, "37")});
+    EXPECT_EQ(run.status, 0) << run.out;
+}
 
 }  // namespace
