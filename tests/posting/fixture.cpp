@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "bwps/catalogue.h"
+#include "bwps/money.h"
 #include "bwps/records.h"
 #include "bwps/records/layaways.h"
 #include "bwps/session.h"
@@ -202,8 +203,17 @@ void PostingTest::PutLayaway(const char* number, const char* customer, double pr
     Put(FilePath(bwps::No(bwps::FileNo::LayawayHeader)), &l, sizeof l, 11);
 }
 
-void PostingTest::PutSale(const TagSalesHdr& header, const std::vector<SaleLine>& lines)
+void PostingTest::PutSale(const TagSalesHdr& given, const std::vector<SaleLine>& lines)
 {
+    // As the registers store a sale: its subtotal the sum of its counted
+    // lines (a void keeps zero), unless the test gives one.
+    TagSalesHdr header = given;
+    double subtotal = 0.0;
+    for (const SaleLine& l : lines)
+        if (l.kind != 'D' && l.kind != 'M' && l.kind != 'K')
+            subtotal = bwps::money::Cents(subtotal + l.extended);
+    if (header.Subtotal == 0.0 && header.Type != SALE_TYPE_VOID && std::isfinite(subtotal))
+        header.Subtotal = subtotal;
     Put(FilePath(bwps::No(bwps::FileNo::SalesHeader)), &header, sizeof header, 11);
     int16_t n = 1;
     for (const SaleLine& l : lines) {

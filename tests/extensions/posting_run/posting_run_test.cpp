@@ -1358,12 +1358,12 @@ TEST_F(PostingRunTest, AStandAloneStoreWritesALineToAnAccountNotOnFile)
 }
 
 // The sale's open receivable detail, marked posted, takes its precedence
-// letter from its type digit, and an invoice the sale's cost.
+// letter from its type digit, and an invoice the sale's cost as the
+// posting wrote it (two widgets at 4.00).
 TEST_F(PostingRunTest, AnOpenInvoicePostedTakesItsPrecedenceAndTheSalesCost)
 {
     TagSalesHdr h = Sale("0000015001", 1, 40.0);
     bwps::text::Put(h.CustomerNo, "C100");
-    h.TotalCost = 8.0;
     PutSale(h, {{'P', "WIDGET", "", 2.0, 40.0}});
     TagOpenInvoice d{};
     bwps::text::Put(d.Customer, "C100");
@@ -1403,7 +1403,8 @@ TEST_F(PostingRunTest, AnOpenInvoicePostedTakesItsPrecedenceAndTheSalesCost)
 
 // With customer history kept, an open-item customer's invoice posted gets a
 // numbered history record and the sale's own history record is marked
-// posted; a sale that fails leaves the history as it was.
+// posted with the sale's cost the posting wrote; a sale that fails leaves
+// the history as it was.
 TEST_F(PostingRunTest, WithCustomerHistoryAPostedInvoiceGetsItsNumberedRecordAndTheSalesOwnIsMarked)
 {
     TagSysInterface record = *GetSysInterfaceRecord();
@@ -1429,7 +1430,6 @@ TEST_F(PostingRunTest, WithCustomerHistoryAPostedInvoiceGetsItsNumberedRecordAnd
     for (const Row& r : rows) {
         TagSalesHdr h = Sale(r.invoice, 1, 40.0);
         bwps::text::Put(h.CustomerNo, "C100");
-        h.TotalCost = 8.0;
         h.HistoryNumber = r.history;
         PutSale(h, {{'P', r.product, "", 2.0, 40.0}});
         TagOpenInvoice d{};

@@ -68,6 +68,7 @@ protected:
             bwps::text::Put(h.CustomerNo, "C100");
             bwps::text::Put(h.TermsCode, "NET30");
             bwps::text::Put(h.TaxCode, "ST");
+            h.Subtotal = 60.0;
             h.TaxAmount = 3.0;
             bwps::text::Put(h.Tender1, "CASH");
             bwps::text::Put(h.Tender2, "CHECK");
