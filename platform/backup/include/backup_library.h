@@ -190,7 +190,8 @@ BACKUP_API int BWFXRestorePointOfSale(const char* source, const char* target, co
  * (chosen as BWFXRestorePointOfSale chooses it, the callback asked for the
  * target's company), from its description alone, so that the caller weighs
  * it before it asks anything else: 1 and company filled (both fields empty
- * when the archive names none), 0 when source holds no archive of the kind. */
+ * when the archive names none), 0 when source holds no archive of the kind
+ * or it cannot be read (the restore then says why). */
 BACKUP_API int BWFXArchiveCompanyPointOfSale(const char* source, const char* target,
                                              BackupCallbackBlock* callback,
                                              BackupCompanyData* company);

@@ -1346,6 +1346,11 @@ int BWFXArchiveCompanyPointOfSale(const char* source, const char* target,
     const std::string path = ArchiveToRestore(run, Canonical(sourceIn), Canonical(targetIn));
     if (path.empty())
         return 0;
+    // an archive that cannot be read is refused by the restore, with why
+    if (archive* a = OpenArchive(path); a != nullptr)
+        archive_read_free(a);
+    else
+        return 0;
     std::string name, folder;
     ArchiveCompany(path, name, folder);
     PutText(company->name, name);
