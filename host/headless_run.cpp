@@ -7,7 +7,10 @@
 
 #include "bwps/session.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -169,6 +172,87 @@ std::string CommandName(Host& h, int number)
     return std::to_string(number);
 }
 
+constexpr int kRestoreCommand = 112;
+
+// A company folder that is there, held by no station, whose data this
+// build cannot open (damaged, a mark of a transaction nothing vouches for,
+// incomplete): `company` is its folder.
+bool DataCannotBeOpened(Host& h, const std::string& given, std::string& company)
+{
+    std::string error;
+    company = CompanyFolder(given, error);
+    std::error_code ec;
+    if (company.empty() || !std::filesystem::is_directory(company, ec) ||
+        !HeldDataFile(h.libs, company).empty())
+        return false;
+    if (h.IsCompany(company) || h.IsConvertible(company))
+        return false;
+    int exit = 0;
+    h.CompanyProblem(company, &exit);
+    return exit == kExitCompany;
+}
+
+// The backup screen in its restore-only mode over a company whose data
+// cannot be opened: no sign-in into that data. Where the users of the
+// company can still be read and passwords are in force, the user and
+// password given must be one of them. 0 once the restore ran, else an exit
+// status after one line saying why.
+int RunRestoreOnly(Host& h, const HeadlessArgs& a, const std::string& company, bool passwordGiven)
+{
+    std::string error;
+    if (!UseScript(a.script, error))
+        return Fail(error);
+    SetApplication(a.user, a.password, a.params, a.station, company);
+    h.Start(company);
+    using Check = int (*)(int*, const char*, int*, const char*, int*);
+    using Restore = int (*)(int, int);
+    using Refused = int (*)(void);
+    using Refusal = int (*)(char*, int);
+    const auto check = reinterpret_cast<Check>(dlsym(h.libs.base, "BWPSCheckUser"));
+    const auto restore = reinterpret_cast<Restore>(dlsym(h.libs.extensions, "BackupRestore"));
+    const auto refused = reinterpret_cast<Refused>(dlsym(h.libs.extensions, "BackupRunRefused"));
+    const auto refusal = reinterpret_cast<Refusal>(dlsym(h.libs.extensions, "BackupRunRefusal"));
+    if (check == nullptr || restore == nullptr || refused == nullptr || refusal == nullptr) {
+        h.Stop();
+        return Fail("the restore is not in the libraries", kExitProgramFolder);
+    }
+    int inForce = 0, idValid = 0, passwordValid = 0;
+    check(&inForce, a.user.c_str(), &idValid, passwordGiven ? a.password.c_str() : "",
+          &passwordValid);
+    if (inForce && (!idValid || !passwordValid)) {
+        h.Stop();
+        return Fail("not signed in to the company in " + Printable(company) +
+                        ": the user or the password is not right",
+                    kExitSignIn);
+    }
+    StreamTranscript();
+    SessionBlock* session = h.Session();
+    session->OptionFlags |= BWPS_OPTION_RESTORE_ONLY;
+    if (a.restoreOtherCompany)
+        session->OptionFlags |= BWPS_OPTION_RESTORE_OTHER_COMPANY;
+    session->CommandNumber = kRestoreCommand;
+    const int ran = restore(1, 1);
+    char reason[700] = {};
+    int status = 0;
+    if (refused() != 0) {
+        refusal(reason, sizeof reason);
+        status = Fail("command " + std::to_string(kRestoreCommand) +
+                          " ended with exit code 33: the restore was refused or did not "
+                          "complete" +
+                          (reason[0] ? std::string(": ") + reason : std::string()),
+                      kExitNotDone);
+    } else if (ScriptStopped(kExitDone)) {
+        status = kExitUsage;
+    } else if (ran != 0x4400) {
+        status =
+            Fail("command " + std::to_string(kRestoreCommand) + " ended cancelled", kExitCancelled);
+    }
+    Say(stdout, Transcript().c_str());
+    std::fflush(stdout);
+    h.Stop();
+    return status;
+}
+
 }  // namespace
 
 const char* HeadlessUsage()
@@ -216,6 +300,11 @@ int RunHeadless(int argc, char** argv)
         numbers.push_back(n);
     }
     std::string company;
+    // A restore alone needs nothing of the data it replaces: a company
+    // whose data cannot be opened is restored over without it.
+    if (numbers.size() == 1 && numbers[0] == kRestoreCommand &&
+        DataCannotBeOpened(h, a.company, company))
+        return RunRestoreOnly(h, a, company, passwordGiven);
     if (int status = OpenableCompany(h, a.company, true, company))
         return status;
 

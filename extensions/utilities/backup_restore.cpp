@@ -7,6 +7,8 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +79,9 @@ struct WritableOutcome {
     int changed = 0;   // those of them made writable
 };
 WritableOutcome MakeFilesWritable(const std::string& folder);
+bool WeighArchiveFirst(const std::string& source, const std::string& target);
+bool OnServer(const std::string& folder);  // a folder of the server's
+std::string WithoutTrailingSeparators(const char* text);
 
 // Every text of this module is UTF-8, the folders' and the files' names
 // among them; the screen, its boxes and its status line show stored
@@ -223,6 +228,14 @@ struct RunCompany {
     std::string name, folder;
 };
 RunCompany gRunCompany;
+// The company of the archive a restore takes, weighed before the restore's
+// questions and let go on then: the library's own telling of the same
+// company goes on without asking again.
+struct WeighedArchive {
+    bool weighed = false;
+    std::string name, folder;
+};
+WeighedArchive gWeighed;
 // Why the last run of the open screen was refused, in one line.
 std::string gRefusal;
 
@@ -392,13 +405,24 @@ int RunBackupRestore(void* context)
     const SessionBlock* session = GetSessionPaths();
     const char* user = session != nullptr ? session->UserId : "";
     const bool backup = action == BACKUP_ACTION_BACKUP;
-    if (!CheckUserAccess(backup ? kRightBackup : kRightRestore, 0, user, 1)) {
+    // (the restore-only mode opens no data of the company it replaces: its
+    // caller checked the user where the company's users could be read)
+    if (!s.restoreOnly && !CheckUserAccess(backup ? kRightBackup : kRightRestore, 0, user, 1)) {
         gRunRefused = true;
         return FX_STAY;
     }
     const std::string source = FieldFolder(s, kSource);
     const std::string target = FieldFolder(s, kTarget);
-    if (!backup) {
+    // Whose data the archive holds is weighed before anything is asked:
+    // another company's is refused unless the user chooses it.
+    gWeighed = {};
+    if (!backup && kind == BACKUP_DATA_POINT_OF_SALE && !WeighArchiveFirst(source, target)) {
+        gRunRefused = true;
+        return FX_STAY;
+    }
+    // (in the restore-only mode the data replaced is data the company open
+    // could not use: never current data, and not opened to ask)
+    if (!backup && !s.restoreOnly) {
         int file = 0;
         const bool current = kind == BACKUP_DATA_POINT_OF_SALE
                                  ? DetectDataSetVersion(target.c_str()) == 16
@@ -428,14 +452,24 @@ int RunBackupRestore(void* context)
     SwitchKeys(s, 0);
     int result = -1;
     {
+        // A restore replaces the folder: this station lets go of every file,
+        // marker and log it holds there first, and opens what it then holds
+        // afresh.
+        const bool replacing = !backup && kind == BACKUP_DATA_POINT_OF_SALE && !OnServer(target);
+        if (replacing)
+            RecmanLeaveFolder(target.c_str());
         // No other station may have the company's files open while they
-        // are copied or replaced.
+        // are copied or replaced, nor, for a restore, be inside the company
+        // at all (signed in, holding its place in the folder's marker file).
         DataFolderHold hold(backup ? source.c_str() : target.c_str());
-        if (!hold.Held()) {
+        std::string busy = hold.busy();
+        if (hold.Held() && replacing && RecmanFolderInUse(target.c_str()) > 0)
+            busy = "The company in " + WithoutTrailingSeparators(target.c_str());
+        if (!busy.empty()) {
             char text[400];
             std::snprintf(text, sizeof text,
                           "%s is open at another station. Close the company there, then try again.",
-                          hold.busy().c_str());
+                          busy.c_str());
             ShowBox(text, FxGetAppCaption(0), FX_MB_ICONERROR);
             SwitchKeys(s, 1);
             gRunRefused = true;
@@ -887,6 +921,25 @@ bool RestoredDataWhole(const std::string& folder)
     return false;
 }
 
+std::string UserName(uid_t id)
+{
+    const passwd* p = ::getpwuid(id);
+    return p != nullptr ? std::string(p->pw_name) : std::to_string(id);
+}
+
+std::string GroupName(gid_t id)
+{
+    const group* g = ::getgrgid(id);
+    return g != nullptr ? std::string(g->gr_name) : std::to_string(id);
+}
+
+std::string ModeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
 // A local company: the library restores the backup into a folder beside
 // it, the data there is checked, and only whole data takes the company's
 // place, in one exchange of names (so the company folder is the old data or
@@ -906,8 +959,17 @@ int RestoreLocalCompany(RestorePointOfSaleFn entry, const char* source, const st
     }
     std::string passing = (parent / (prefix + "XXXXXX")).string();
     if (::mkdtemp(passing.data()) == nullptr) {
-        ShowServerError("The restore cannot be prepared beside " + target + ": " +
-                        std::strerror(errno) + ". Nothing was restored.");
+        const int why = errno;
+        std::string reason = std::strerror(why);
+        struct stat pst {};
+        if ((why == EACCES || why == EPERM) && ::stat(parent.c_str(), &pst) == 0)
+            reason += " (" + parent.string() + " belongs to " + UserName(pst.st_uid) + ", group " +
+                      GroupName(pst.st_gid) + ", mode " + ModeText(pst.st_mode) + ": user " +
+                      UserName(::geteuid()) +
+                      " may not write there; the stations' group needs write access to the "
+                      "folder that holds the company)";
+        ShowServerError("The restore cannot be prepared beside " + target + ": " + reason +
+                        ". Nothing was restored.");
         return BACKUP_FAILED;
     }
     const std::string restored = passing + "/company";
@@ -917,8 +979,16 @@ int RestoreLocalCompany(RestorePointOfSaleFn entry, const char* source, const st
     if (result == BACKUP_DONE) {
         struct stat st {};
         const bool there = ::stat(target.c_str(), &st) == 0;
-        if (there)
+        if (there) {
+            // the restored folder and its files keep the group of the
+            // folder they replace, and the folder its mode: every station
+            // user of that group works on with them
+            for (const fs::directory_entry& e : fs::directory_iterator(restored, ec))
+                if (e.is_regular_file(ec))
+                    (void)!::lchown(e.path().c_str(), uid_t(-1), st.st_gid);
+            (void)!::chown(restored.c_str(), uid_t(-1), st.st_gid);
             ::chmod(restored.c_str(), st.st_mode & 07777);
+        }
         const int moved = there ? ::renameat2(AT_FDCWD, restored.c_str(), AT_FDCWD, target.c_str(),
                                               RENAME_EXCHANGE)
                                 : ::rename(restored.c_str(), target.c_str());
@@ -1107,13 +1177,26 @@ int WeighArchiveCompany(const BackupCompanyData& archive)
             return BACKUP_ANSWER_GO_ON;
         }
     } else {
+        // No is preselected: one Enter never puts one company's data into
+        // another
         const std::string question =
             (named ? "This backup holds " + theirs + ",\nnot " + ours + "."
                    : "This backup does not say which company it holds.") +
             "\nRestore it over " + ours + "?\nThe data of " +
             (gRunCompany.name.empty() ? "that folder" : "\"" + gRunCompany.name + "\"") +
             " is replaced.";
-        if (ShowBox(question, "Restore", FX_MB_YESNO | FX_MB_ICONQUESTION) == FX_ID_YES)
+        std::vector<std::string> lines;
+        std::string shown = Shown(question);
+        for (size_t at = 0; at <= shown.size();) {
+            const size_t end = std::min(shown.find('\n', at), shown.size());
+            lines.push_back(shown.substr(at, end - at));
+            at = end + 1;
+        }
+        std::vector<char*> texts;
+        for (std::string& line : lines)
+            texts.push_back(line.data());
+        texts.push_back(nullptr);
+        if (FxChoiceDialog(texts.data(), "\002Yes,No", FX_MB_ICONQUESTION, 0, "Restore", 0) == 1)
             return BACKUP_ANSWER_GO_ON;
     }
     gRefusal =
@@ -1133,6 +1216,36 @@ int WeighArchiveCompany(const BackupCompanyData& archive)
         line = line.substr(0, kStatusWidth - 3) + "...";
     FxShowStatusText(line.c_str());
     return BACKUP_ANSWER_STOP;
+}
+
+// The company of the archive the restore will take, weighed before the
+// restore asks anything (WeighArchiveCompany): false when it is refused. A
+// library without the entry, or a source without an archive, leaves the
+// weighing to the restore itself.
+bool WeighArchiveFirst(const std::string& source, const std::string& target)
+{
+    void* library = OpenBackupLibrary();
+    if (library == nullptr)
+        return true;
+    bool go = true;
+    if (auto entry =
+            reinterpret_cast<ArchiveCompanyFn>(dlsym(library, "BWFXArchiveCompanyPointOfSale"))) {
+        const std::string data = WithoutTrailingSeparators(target.c_str());
+        gRunCompany = {CompanyNameOf(data), FolderKey(data)};
+        BackupCallbackBlock block{};
+        block.kind = BACKUP_DATA_POINT_OF_SALE;
+        block.prompt = BackupDiskPrompt;
+        BackupCompanyData company{};
+        if (entry(source.c_str(), target.c_str(), &block, &company) == 1) {
+            go = WeighArchiveCompany(company) == BACKUP_ANSWER_GO_ON;
+            if (go)
+                gWeighed = {
+                    true, std::string(company.name, strnlen(company.name, sizeof company.name)),
+                    std::string(company.folder, strnlen(company.folder, sizeof company.folder))};
+        }
+    }
+    dlclose(library);
+    return go;
 }
 
 }  // namespace
@@ -1279,8 +1392,14 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
             if (data == nullptr || kind != BACKUP_DATA_POINT_OF_SALE)
                 return BACKUP_ANSWER_GO_ON;
             auto& company = *static_cast<BackupCompanyData*>(data);
-            if (parameter == BACKUP_COMPANY_OF_ARCHIVE)
+            if (parameter == BACKUP_COMPANY_OF_ARCHIVE) {
+                const std::string name(company.name, strnlen(company.name, sizeof company.name));
+                const std::string folder(company.folder,
+                                         strnlen(company.folder, sizeof company.folder));
+                if (gWeighed.weighed && gWeighed.name == name && gWeighed.folder == folder)
+                    return BACKUP_ANSWER_GO_ON;
                 return WeighArchiveCompany(company);
+            }
             // the company a backup holds, or the one a restore is for
             bwps::text::Put(company.name, sizeof company.name, gRunCompany.name);
             bwps::text::Put(company.folder, sizeof company.folder, gRunCompany.folder);
@@ -1554,6 +1673,7 @@ BWPS1_API void ResetBackupRestoreState(void)
     gUserStopped = false;
     gHoldFinished = false;
     gRunCompany = {};
+    gWeighed = {};
     gRefusal.clear();
     gLibraryFile = BACKUP_LIBRARY_NAME;
 }

@@ -7,7 +7,8 @@
 #     install path: "North" at same/store is backed up into a shared folder,
 #     its folder is moved away and "South" is made at the same path; a
 #     restore of South from the shared folder is refused, naming both
-#     companies (exit status 33), and South stays as it was; with
+#     companies (exit status 33) before any question about replacing the
+#     data, and South stays as it was; with
 #     --restore-other-company it takes North's backup.
 #   tests/host/own_backups_check.sh <build>/bin
 set -u
@@ -78,6 +79,10 @@ run "$south" restore-south "$work/same/store" \
 [ $status = 33 ] || { echo "FAILED: North's backup restored over South (exit $status)"; tail -3 "$work/restore-south.log"; fail=1; }
 grep -qF 'the backup holds "North"' "$work/restore-south.log" && grep -qF 'not "South"' "$work/restore-south.log" ||
     { echo "FAILED: the refusal does not name both companies"; tail -3 "$work/restore-south.log"; fail=1; }
+# refused before the restore asks whether to replace the data
+if grep -qF -e "It will be replaced by the backup" -e "Replace the data in" "$work/restore-south.log"; then
+    echo "FAILED: a replace question came before the refusal of another company's backup"; fail=1
+fi
 grep -qF '"South"' <<<"$(banner "$south" "$work/same/store")" ||
     { echo "FAILED: South changed: $(banner "$south" "$work/same/store")"; fail=1; }
 run "$south" restore-named "$work/same/store" \

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Two companies of one program folder keep their backups in one folder: at
 # the terminal, a restore of the other company's backup asks a question
-# naming both; No leaves the company as it was and says so in one line
-# naming both, Yes restores.
+# naming both before any question about replacing the data, with No
+# preselected; No (Enter) leaves the company as it was and says so in one
+# line naming both, Yes restores.
 #   tests/host/restore_company_check.sh <build>/bin
 # Exits 77 (skipped) when tmux is not installed.
 set -u
@@ -31,21 +32,26 @@ restore() {
     send Enter
     wait_for "Source        $work/BACKUP"
     send F10
-    wait_for "It will be replaced by the backup"
-    send y
-    wait_for "The data now in that folder is lost"
-    send y
     wait_for "This backup holds \"Shop Y\""
     wait_for "not \"Shop X\""
+    if grep -qF -e "It will be replaced by the backup" -e "The data now in that folder is lost" \
+        <<<"$screen"; then
+        echo "FAILED: a replace question came before the company's"; fail=1
+    fi
     send "$1"
 }
 
-restore n
+# Enter takes the preselected answer: No
+restore Enter
 wait_for "Nothing was restored: the backup holds \"Shop Y\", not \"Shop X\"."
 tm kill-server 2>/dev/null
 grep -qF '"Shop X"' <<<"$(banner)" || { echo "FAILED: Shop X changed: $(banner)"; fail=1; }
 
 restore y
+wait_for "It will be replaced by the backup"
+send y
+wait_for "The data now in that folder is lost"
+send y
 wait_seconds=20 wait_for "The copy of the data is complete."
 tm kill-server 2>/dev/null
 grep -qF '"Shop Y"' <<<"$(banner)" || { echo "FAILED: Shop X was not restored: $(banner)"; fail=1; }

@@ -186,6 +186,15 @@ BACKUP_API int BWFXBackupPointOfSale(const char* source, const char* base, const
                                      BackupCallbackBlock* callback);
 BACKUP_API int BWFXRestorePointOfSale(const char* source, const char* target, const char* base,
                                       int unused, BackupCallbackBlock* callback);
+/* The company of the archive a restore into target would take from source
+ * (chosen as BWFXRestorePointOfSale chooses it, the callback asked for the
+ * target's company), from its description alone, so that the caller weighs
+ * it before it asks anything else: 1 and company filled (both fields empty
+ * when the archive names none), 0 when source holds no archive of the kind
+ * or it cannot be read (the restore then says why). */
+BACKUP_API int BWFXArchiveCompanyPointOfSale(const char* source, const char* target,
+                                             BackupCallbackBlock* callback,
+                                             BackupCompanyData* company);
 
 /* The entry types, for callers that look them up by name. */
 typedef int (*BackupAccountingFn)(const char*, const char*, BackupCallbackBlock*);
@@ -193,6 +202,7 @@ typedef int (*RestoreAccountingFn)(const char*, const char*, int, BackupCallback
 typedef int (*BackupPointOfSaleFn)(const char*, const char*, const char*, BackupCallbackBlock*);
 typedef int (*RestorePointOfSaleFn)(const char*, const char*, const char*, int,
                                     BackupCallbackBlock*);
+typedef int (*ArchiveCompanyFn)(const char*, const char*, BackupCallbackBlock*, BackupCompanyData*);
 
 /* The library's file name. */
 #define BACKUP_LIBRARY_NAME "libDuVoDod.so"

@@ -6,6 +6,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -663,6 +665,11 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
                     target.c_str(), std::strerror(errno));
         return BACKUP_FAILED;
     }
+    // Readable by the group as the private data files are (0660 less the
+    // umask): another clerk of the store's group may restore it.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0660 & ~mask);
     // Held while it is written: a later backup removes only the hidden
     // archives nobody holds (those of killed runs).
     ::flock(fd, LOCK_EX);
@@ -871,6 +878,31 @@ archive* OpenArchive(const std::string& path)
     return a;
 }
 
+// Why this user cannot read the file: the reason and, where it is the
+// permission, the file's owner, group and mode.
+std::string WhyNotReadable(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int why = fd < 0 ? errno : 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (why != EACCES && why != EPERM)
+        return why != 0 ? std::strerror(why) : "it is no backup archive";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::strerror(why);
+    const auto user = [](uid_t id) {
+        const passwd* p = ::getpwuid(id);
+        return p != nullptr ? std::string(p->pw_name) : std::to_string(id);
+    };
+    const group* g = ::getgrgid(st.st_gid);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    return "permission denied: it belongs to " + user(st.st_uid) + ", group " +
+           (g != nullptr ? std::string(g->gr_name) : std::to_string(st.st_gid)) + ", mode " + mode +
+           ", which user " + user(::geteuid()) + " may not read";
+}
+
 // Free bytes of the file system that holds the folder; false when it
 // cannot be asked.
 bool FreeBytes(const std::string& folder, unsigned long long& bytes)
@@ -894,7 +926,7 @@ bool CheckArchive(const Run& run, const std::string& path, const std::string& ro
     const int kind = run.kind;
     archive* a = OpenArchive(path);
     if (a == nullptr) {
-        error = "it cannot be opened";
+        error = "it cannot be opened (" + WhyNotReadable(path) + ")";
         return false;
     }
     files = 0;
@@ -1298,6 +1330,32 @@ int BWFXRestorePointOfSale(const char* source, const char* target, const char* b
                            BackupCallbackBlock* callback)
 {
     return Restore(BACKUP_KIND_POINT_OF_SALE, source, target, base, callback);
+}
+
+int BWFXArchiveCompanyPointOfSale(const char* source, const char* target,
+                                  BackupCallbackBlock* callback, BackupCompanyData* company)
+{
+    const Run run{callback, BACKUP_KIND_POINT_OF_SALE};
+    const std::string sourceIn = Text(source), targetIn = Text(target);
+    if (company == nullptr || sourceIn.empty() || targetIn.empty())
+        return 0;
+    *company = BackupCompanyData{};
+    std::error_code ec;
+    if (!fs::is_directory(sourceIn, ec))
+        return 0;
+    const std::string path = ArchiveToRestore(run, Canonical(sourceIn), Canonical(targetIn));
+    if (path.empty())
+        return 0;
+    // an archive that cannot be read is refused by the restore, with why
+    if (archive* a = OpenArchive(path); a != nullptr)
+        archive_read_free(a);
+    else
+        return 0;
+    std::string name, folder;
+    ArchiveCompany(path, name, folder);
+    PutText(company->name, name);
+    PutText(company->folder, folder);
+    return 1;
 }
 
 }  // extern "C"

@@ -476,6 +476,26 @@ RECMAN_API uint16_t BtrTableHandle(const RecmanTable* table);
  * stay. The number removed. */
 RECMAN_API int RecmanClearStaleMarkers(const char* folder);
 
+/* This process lets go of everything it holds in a local folder, as before
+ * the folder is replaced (a restore): its handles of the folder's files are
+ * closed (each folding its commits in), its transaction log there is
+ * emptied once its files are synced, and its slot of the folder's marker
+ * file, the marker file and the log are let go. A later call opens afresh
+ * whatever the folder then holds. 0, 37 inside a transaction, or the status
+ * of a log that could not be emptied (its slot is let go all the same: the
+ * next open of its files brings it in). A transaction over several files
+ * that finds the marker file or log it held in a folder no longer named by
+ * the folder (replaced meanwhile) gives 14 and the line that says so
+ * (RecmanProblem), writing nothing; the next one there takes a slot of the
+ * folder's own marker file. */
+RECMAN_API int RecmanLeaveFolder(const char* folder);
+
+/* 1 when another process holds a slot of a local folder's marker file: a
+ * station that has committed there is still inside the company (signed in,
+ * perhaps with no file open). 0 when none does (also for a folder without a
+ * marker file), -status when it cannot be told. */
+RECMAN_API int RecmanFolderInUse(const char* folder);
+
 /* The file that made the last transaction call (BtrTransaction,
  * BtrSavepoint) fail: its commit, its sync, putting it back, or the
  * folder's marker file; copied into path (size bytes with the NUL). Its

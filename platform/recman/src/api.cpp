@@ -612,18 +612,63 @@ int joinTx(Handle& h)
     return tx.savepoint ? f.spSet() : 0;
 }
 
+// Whether the descriptor `fd` is still the file that `path` names (the
+// same device and inode); true for no descriptor.
+bool stillNamed(int fd, const std::string& path)
+{
+    if (fd < 0)
+        return true;
+    struct stat held {
+    }, named{};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// A marker file or log this process holds that its folder no longer names:
+// the folder was replaced (a restore exchanged it) or the file removed
+// while this process held it. Its transactions went into the files of the
+// folder replaced; nothing of it may mark the files there now. It is let
+// go without its log being brought in (its files are gone with it), and
+// the transaction that found it is refused with the line that says so;
+// the next transaction there takes a slot of the folder's own marker file.
+bool markerReplaced(State& s, std::list<FolderMarker>::iterator m)
+{
+    if (stillNamed(m->fd, m->path) &&
+        (m->slot < 0 || stillNamed(m->logFd, logPath(m->folder, m->slot))))
+        return false;
+    for (FolderMarker& o : s.markers) {
+        auto& shared = o.shared;
+        shared.erase(std::remove(shared.begin(), shared.end(), &*m), shared.end());
+    }
+    if (m->logFd >= 0)
+        ::close(m->logFd);
+    if (m->fd >= 0)
+        ::close(m->fd);
+    const std::string folder = m->folder;
+    s.markers.erase(m);
+    noteProblem("the company folder " + folder +
+                " was replaced (restored) while this station had it open: nothing was saved; "
+                "close the company and open it again");
+    return true;
+}
+
 // The slot this process holds in the marker file of `folder`, taken at its
 // first transaction there. A slot that names a transaction of a process
 // that died is put back first (or, when one of its files cannot be now,
 // passed over). A marker file made here is made durable with its folder,
-// so that it is there after a power loss.
+// so that it is there after a power loss. A marker file or log held here
+// that the folder no longer names gives 14 (markerReplaced).
 int ensureMarker(const std::string& folder, FolderMarker*& out)
 {
     State& s = state();
     FolderMarker* m = nullptr;
-    for (FolderMarker& x : s.markers)
-        if (x.folder == folder)
-            m = &x;
+    for (auto it = s.markers.begin(); it != s.markers.end(); ++it)
+        if (it->folder == folder) {
+            if (markerReplaced(s, it))
+                return B_RECOVERY_FILE;
+            m = &*it;
+            break;
+        }
     if (!m) {
         FolderMarker fresh;
         fresh.folder = folder;
@@ -3258,6 +3303,94 @@ int RecmanClearStaleMarkers(const char* folder)
         if (m.folder == resolved && m.slot >= 0)
             checkpointLog(m);
     return sweepMarkers(dir, 0);
+}
+
+int RecmanLeaveFolder(const char* folder)
+{
+    try {
+        if (folder == nullptr || folder[0] == '\0')
+            return 0;
+        checkFork();
+        State& s = state();
+        if (s.tx.active)
+            return B_TRANSACTION_ACTIVE;
+        const std::string resolved = folderOf(folderPath(folder) + "/x");
+        std::vector<uint16_t> ids;
+        for (auto& [id, h] : s.handles)
+            if (h->file && h->file->local() &&
+                static_cast<const File&>(*h->file).folder == resolved)
+                ids.push_back(id);
+        for (uint16_t id : ids)
+            closeHandle(id);
+        int st = 0;
+        for (auto it = s.markers.begin(); it != s.markers.end();) {
+            if (it->folder != resolved) {
+                ++it;
+                continue;
+            }
+            // its commits go into its files (closed above: each folded its
+            // commits in) before the log is emptied and the slot let go
+            if (it->slot >= 0 && !it->keepLog) {
+                const int one = checkpointLog(*it);
+                if (one && !st)
+                    st = one;
+            }
+            releaseSlot(*it);
+            for (FolderMarker& o : s.markers) {
+                auto& shared = o.shared;
+                shared.erase(std::remove(shared.begin(), shared.end(), &*it), shared.end());
+            }
+            if (it->fd >= 0)
+                ::close(it->fd);
+            it = s.markers.erase(it);
+        }
+        return st;
+    } catch (...) {
+        return B_IO_ERROR;
+    }
+}
+
+int RecmanFolderInUse(const char* folder)
+{
+    try {
+        if (folder == nullptr || folder[0] == '\0')
+            return 0;
+        checkFork();
+        const std::string resolved = folderOf(folderPath(folder) + "/x");
+        const std::string marker = resolved + "/" + kMarkerName;
+        const int fd = ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return errno == ENOENT ? 0 : -B_PERMISSION_ERROR;
+        // a slot held (a write lock on its first byte) by a process other
+        // than this one: this process's own slot there is not counted
+        int own = -1;
+        for (const FolderMarker& m : state().markers)
+            if (m.folder == resolved && m.fd >= 0)
+                own = m.slot;
+        int held = 0;
+        for (int slot = 0; slot < kMaxSlots && !held; ++slot) {
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            fl.l_start = slotOffset(slot);
+            fl.l_len = off_t(kMaxSlots - slot) * kSlotSize;
+            if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) {
+                held = -B_IO_ERROR;
+                break;
+            }
+            if (fl.l_type == F_UNLCK)
+                break;
+            // the first lock found: a slot's byte, or another byte of the file
+            const off_t at = fl.l_start;
+            slot = int(at / kSlotSize);
+            if (at % kSlotSize == 0 && slot != own)
+                held = 1;
+        }
+        ::close(fd);
+        return held;
+    } catch (...) {
+        return -B_IO_ERROR;
+    }
 }
 
 namespace {

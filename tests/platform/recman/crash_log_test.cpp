@@ -866,3 +866,136 @@ TEST_F(CrashLog, TheMarkerFileAndTheLogAreMadeAsPrivateAsThePrivateDataFiles)
 }
 
 }  // namespace
+
+// A station that committed in a company folder keeps its slot of the
+// folder's marker file, and the slot's log, while it stays signed in with
+// no file open. Another process sees it there (RecmanFolderInUse), so that
+// a restore refuses to replace the folder; a process that let go of the
+// folder (RecmanLeaveFolder) is not there any more. A station whose folder
+// was replaced under it all the same (an exchange of names, as a restore
+// makes) never marks the new files through the old marker file and log:
+// its transaction is refused with the line that says so, writing nothing,
+// and the next one takes a slot of the folder's own marker file, so the
+// company opens in every other process, also once the station is killed.
+TEST_F(CrashLog, AStationInsideAFolderIsSeenAndNeverMarksAFolderReplacedUnderIt)
+{
+    RMTEST_LOCAL_ONLY();
+    const std::string dir = folder("co");
+    Pipe said, go;
+    // one transaction over the three files, opened for it and closed after
+    // it: 0, or where it failed (as writes() tells it)
+    const auto once = [&](int32_t t) {
+        uint16_t hs[3] = {};
+        int st = 0;
+        for (int i = 0; i < 3 && !st; ++i)
+            if (BtrOpenFile(&hs[i], file(dir, i).c_str(), 0, 0))
+                st = 10;
+        if (!st && BtrTransaction(B_BEGIN_TRAN))
+            st = 11;
+        for (int i = 0; i < 3 && !st; ++i) {
+            Rec r{t, "logged"};
+            if (BtrWrite(B_INSERT, hs[i], nullptr, &r, kLen))
+                st = 12;
+        }
+        if (!st && BtrTransaction(B_END_TRAN))
+            st = 13;
+        for (uint16_t h : hs)
+            if (h)
+                BtrCloseFile(h);
+        return st;
+    };
+    // the station: a transaction, its files closed, then (at a byte) one
+    // more after the folder was replaced, and one after that, each one's
+    // status and the line of a refusal told
+    const pid_t station = mp::spawn([&]() -> int {
+        if (once(1))
+            return 1;
+        said.put('s');
+        for (int32_t t = 2; t <= 3; ++t) {
+            if (go.get(60000) != 'g')
+                return 2;
+            const int st = once(t);
+            said.putValue(st);
+            const std::string line = Problem();
+            said.putValue(int(line.find("was replaced") != std::string::npos));
+        }
+        go.get(60000);
+        return 0;
+    });
+    ASSERT_EQ(said.get(60000), 's');
+    EXPECT_EQ(RecmanFolderInUse(dir.c_str()), 1) << "the station holds its slot with no file open";
+
+    // the folder replaced by a new one, as a restore exchanges them
+    const std::string fresh = folder("fresh");
+    ASSERT_EQ(::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, dir.c_str(), RENAME_EXCHANGE), 0);
+    fs::remove_all(fresh);
+    EXPECT_EQ(RecmanFolderInUse(dir.c_str()), 0) << "the new folder has no station inside";
+
+    go.put('g');
+    int st = -1, named = 0;
+    ASSERT_TRUE(said.getValue(st, 60000));
+    ASSERT_TRUE(said.getValue(named, 60000));
+    EXPECT_EQ(st, 13) << "the transaction through the replaced marker is refused";
+    EXPECT_EQ(named, 1) << "with the line that says the folder was replaced";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(RecordsIn(file(dir, i)), 0) << "file " << i << " took nothing";
+
+    go.put('g');
+    ASSERT_TRUE(said.getValue(st, 60000));
+    ASSERT_TRUE(said.getValue(named, 60000));
+    EXPECT_EQ(st, 0) << "the next transaction takes a slot of the new folder";
+    EXPECT_EQ(RecmanFolderInUse(dir.c_str()), 1);
+    // another process opens the files while the station lives, and after
+    // it was killed
+    const auto opens = [&] {
+        return mp::reap(mp::spawn([&]() -> int {
+            for (int i = 0; i < 3; ++i) {
+                uint16_t h = 0;
+                if (const int s = BtrOpenFile(&h, file(dir, i).c_str(), 0, 0)) {
+                    std::fprintf(stderr, "%d %s\n", s, Problem().c_str());
+                    return 10 + i;
+                }
+            }
+            return 0;
+        }));
+    };
+    EXPECT_EQ(opens(), 0) << "while the station lives";
+    ::kill(station, SIGKILL);
+    EXPECT_EQ(mp::reap(station), 1000 + SIGKILL);
+    EXPECT_EQ(opens(), 0) << "once the station was killed";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(RecordsIn(file(dir, i)), 1) << "file " << i;
+}
+
+// A process that lets go of a folder holds nothing there any more: its
+// files close with their commits in them, its log is empty, its slot free;
+// the folder replaced, its next transaction there commits and the files
+// open elsewhere.
+TEST_F(CrashLog, AProcessThatLeftAFolderHoldsNothingThereAndWorksOnInTheOneThatReplacedIt)
+{
+    RMTEST_LOCAL_ONLY();
+    const std::string dir = folder("co");
+    ASSERT_EQ(writes(dir, 1, 2), 0);
+    const pid_t other = mp::spawn([&]() -> int { return RecmanFolderInUse(dir.c_str()); });
+    EXPECT_EQ(mp::reap(other), 1) << "another process sees this one inside";
+    EXPECT_EQ(RecmanFolderInUse(dir.c_str()), 0) << "its own slot is not another station";
+    ASSERT_EQ(RecmanLeaveFolder(dir.c_str()), 0);
+    const pid_t after = mp::spawn([&]() -> int { return RecmanFolderInUse(dir.c_str()); });
+    EXPECT_EQ(mp::reap(after), 0) << "nothing held there after leaving";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(RecordsIn(file(dir, i)), 2) << "file " << i << " holds its commits";
+
+    const std::string fresh = folder("fresh");
+    ASSERT_EQ(::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, dir.c_str(), RENAME_EXCHANGE), 0);
+    fs::remove_all(fresh);
+    ASSERT_EQ(writes(dir, 5, 5), 0) << Problem();
+    const pid_t reader = mp::spawn([&]() -> int {
+        for (int i = 0; i < 3; ++i) {
+            uint16_t h = 0;
+            if (BtrOpenFile(&h, file(dir, i).c_str(), 0, 0))
+                return 10 + i;
+        }
+        return 0;
+    });
+    EXPECT_EQ(mp::reap(reader), 0);
+}
