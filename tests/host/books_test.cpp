@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -457,12 +458,14 @@ protected:
         ASSERT_EQ(run.status, 0) << run.out;
     }
     template <class R>
-    std::vector<R> All(FileNo file) const
+    std::vector<R> All(FileNo file, std::string company = {}) const
     {
+        if (company.empty())
+            company = company_;
         std::vector<R> out;
         bwps::Table t;
         EXPECT_TRUE(
-            t.OpenPath(file, (company_ + "/" + GetDataFileName(bwps::No(file))).c_str()).Ok());
+            t.OpenPath(file, (company + "/" + GetDataFileName(bwps::No(file))).c_str()).Ok());
         bwps::KeyBuffer key;
         R r{};
         for (bwps::Status s = t.Get(B_GET_FIRST, key, r); s.Ok(); s = t.Get(B_GET_NEXT, key, r))
@@ -615,6 +618,61 @@ TEST_F(ImportedNumbersTest, ALineIsNeverJoinedToAnotherDocumentOfItsNumber)
     EXPECT_TRUE(Has(run.out, "6 of the new sales are marked posted")) << run.out;
     run = Run({"import", "--company", third, "37", exported(other_, "37")});
     EXPECT_EQ(run.status, 0) << run.out;
+}
+
+// The beginning balance of a product posts a transaction of journal SU,
+// numbered by the journal's count. Another company's SU transactions brought
+// in without the journals, their lines with or without their headers, move
+// that count on (a journal not held is added), so that a new company's own
+// beginning balance is written after them.
+TEST_F(ImportedNumbersTest, ABeginningBalanceIsPostedAfterImportedTransactionsOfItsJournal)
+{
+    const std::string part =
+        "type PART\nkey Enter\nfield 2 Spare part\nfield 26 3\nkey F10\nkey Esc\n";
+    const std::string balance =
+        "type PART\nkey Enter\nkey F7\nfield 2 OPEN\nkey Enter\nfield 3 10\nkey Enter\n"
+        "field 4 2.5\nkey Enter\nkey F10\nkey Esc\n";
+    ASSERT_EQ(Script(other_, "122", part).status, 0);
+    bwpstest::ProgramRun run = Script(other_, "122", balance);
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::map<FileNo, std::string> exported;
+    for (FileNo file : {FileNo::LedgerHeader, FileNo::LedgerDetail}) {
+        exported[file] = folder_.path() + "/" + std::to_string(bwps::No(file)) + ".csv";
+        run = Run({"export", "--company", other_, std::to_string(bwps::No(file)), exported[file]});
+        ASSERT_EQ(run.status, 0) << run.out;
+    }
+    const struct {
+        const char* name;
+        std::vector<FileNo> files;
+    } cases[] = {
+        {"headers-and-lines", {FileNo::LedgerHeader, FileNo::LedgerDetail}},
+        {"lines-alone", {FileNo::LedgerDetail}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shop = folder_.path() + "/" + c.name;
+        run = Run({"create-company", shop, c.name});
+        ASSERT_EQ(run.status, 0) << run.out;
+        ASSERT_EQ(Script(shop, "122", part).status, 0);
+        for (FileNo file : c.files) {
+            run =
+                Run({"import", "--company", shop, std::to_string(bwps::No(file)), exported[file]});
+            EXPECT_EQ(run.status, 0) << run.out;
+        }
+        run = Script(shop, "122", balance);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_TRUE(Has(run.out, "run end RSEditProdBal F10")) << run.out;
+        std::set<std::string> transactions;
+        for (const TagGLHeader& h : All<TagGLHeader>(FileNo::LedgerHeader, shop))
+            transactions.insert(bwps::text::FieldTrim(h.JournalCode, sizeof h.JournalCode) + " " +
+                                bwps::text::FieldTrim(h.TranNo, sizeof h.TranNo));
+        EXPECT_TRUE(transactions.count("SU 2")) << "the beginning balance wrote no transaction";
+        std::map<std::string, int> lines;
+        for (const TagLedgerDetail& d : All<TagLedgerDetail>(FileNo::LedgerDetail, shop))
+            if (bwps::text::FieldTrim(d.JournalCode, sizeof d.JournalCode) == "SU")
+                ++lines[bwps::text::FieldTrim(d.TranNo, sizeof d.TranNo)];
+        EXPECT_EQ(lines, (std::map<std::string, int>{{"1", 2}, {"2", 2}}));
+    }
 }
 
 }  // namespace
