@@ -45,7 +45,37 @@ nice -n 10 setsid bash -c 'cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DB
   cmake --build build-asan -j"$1" --target bwps_test_targets' sanitizer-build "$jobs" \
   >build-asan/build.log 2>&1 </dev/null &
 sanitizer_build=$!
-(cd build && TMPDIR="$test_tmp" ctest --output-on-failure -j"$jobs")
+# Each build's tests run with their output kept in <build>/ctest.log, so
+# that the closing note can name the slowest of them: a test that comes
+# near its time limit shows before it reaches it. The note ends with the
+# closing lines of the last tests run, as ctest wrote them.
+run_tests() {
+  local build=$1 status=0
+  shift
+  (cd "$build" && env TMPDIR="$test_tmp" "$@" ctest --output-on-failure -j"$jobs") 2>&1 |
+    tee "$build/ctest.log" || status=$?
+  return "$status"
+}
+slowest() {
+  [ -f "$1/ctest.log" ] || return 0
+  echo "test: $1's tests took $(sed -n 's/^Total Test time (real) = *//p' "$1/ctest.log" | tail -1); the slowest ten:"
+  awk '/ Test +#[0-9]+: / && $NF == "sec" { name = $0; sub(/.* Test +#[0-9]+: /, "", name); sub(/ .*/, "", name)
+         printf "%9.1f s  %s\n", $(NF - 1), name }' "$1/ctest.log" | sort -rn | head -10
+}
+closing_note() {
+  local last=$1
+  echo
+  slowest build
+  slowest build-asan
+  # ctest's own closing lines: the count passed, the failed tests, the time
+  echo
+  sed -n '/tests passed, .* tests failed out of /,$p' "$last/ctest.log"
+}
+rm -f build/ctest.log build-asan/ctest.log
+if ! run_tests build; then
+  closing_note build
+  exit 1
+fi
 built=0
 wait "$sanitizer_build" || built=$?
 sanitizer_build=""
@@ -54,4 +84,8 @@ if [ "$built" -ne 0 ]; then
   echo "test: the sanitizer build failed (its output is above and in build-asan/build.log)" >&2
   exit 1
 fi
-(cd build-asan && TMPDIR="$test_tmp" ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../scripts/lsan.supp":print_suppressions=0 ctest --output-on-failure -j"$jobs")
+status=0
+run_tests build-asan ASAN_OPTIONS=detect_leaks=1 \
+  LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0 || status=$?
+closing_note build-asan
+exit "$status"

@@ -53,8 +53,9 @@ wait_for "The company \"Shop X\" in"
 wait_for "restore running at another station"
 send Escape
 wait_for "DEMO-ENDED 29"
-# the line may wrap at the terminal's edge
-tr -d '\n' <<<"$screen" | grep -qF "is in use at another station" ||
+# the line may wrap at the terminal's edge, where a space at its end is not
+# captured
+tr -d ' \n' <<<"$screen" | grep -qF "isinuseatanotherstation" ||
     { echo "FAILED: no line saying what holds the company"; echo "$screen"; fail=1; }
 # ... and the hold ends while the box is shown: the station met the hold
 tm kill-server 2>/dev/null
@@ -63,7 +64,7 @@ wait_for "[Company in use]"
 release
 send Escape
 wait_for "DEMO-ENDED 29"
-tr -d '\n' <<<"$screen" | grep -qF "is in use at another station" ||
+tr -d ' \n' <<<"$screen" | grep -qF "isinuseatanotherstation" ||
     { echo "FAILED: a hold that ended before the box was dismissed is not named"; echo "$screen"; fail=1; }
 
 # ---- signed in before the hold

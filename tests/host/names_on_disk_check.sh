@@ -186,8 +186,9 @@ PY
 # ---- nothing but UTF-8, on disk and in every line written
 bad=$(not_utf8 "$work")
 [ -z "$bad" ] || { echo "FAILED: names on disk that are not UTF-8:"; echo "$bad"; fail=1; }
+undecoded=$(not_utf8_texts "$out"/*.log) || { echo "FAILED: the outputs could not be read"; fail=1; }
 for log in "$out"/*.log; do
-    python3 -c 'import sys; open(sys.argv[1], "rb").read().decode("utf-8")' "$log" 2>/dev/null ||
+    ! grep -qxF "$log" <<<"$undecoded" ||
         { echo "FAILED: $log holds a line that is not UTF-8"; fail=1; }
     grep -q "Ã" "$log" && { echo "FAILED: $log shows a name converted twice:"; grep "Ã" "$log" | head -3; fail=1; }
 done

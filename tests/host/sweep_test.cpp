@@ -37,7 +37,8 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
-// The company, made once, as the writers left it and after its day end.
+// The company as the writers left it and after its day end: this test
+// program's copy of those the test run made once.
 struct Made {
     bwpstest::ScratchFolder folder{"sweep"};
     bwpstest::EveryWriterCompany company;
@@ -59,15 +60,8 @@ protected:
     {
         bwpstest::ResetLibraryState();
         auto m = std::make_unique<Made>();
-        if (!bwpstest::MakeEveryWriterCompany(m->folder.path(), m->company, notMade))
+        if (!bwpstest::TakeDayEndedCompany(m->folder.path(), m->company, m->afterDayEnd, notMade))
             return;
-        m->afterDayEnd = m->company.store.CopyTo(m->folder.path() + "/posted");
-        const bwpstest::ProgramRun run =
-            m->afterDayEnd.Run("206", "key F10\nanswer Continue\n", m->company.supervisor);
-        if (run.status != 0) {
-            notMade = "the day end ended with " + std::to_string(run.status) + "\n" + run.out;
-            return;
-        }
         made = m.release();
     }
     static void TearDownTestSuite()

@@ -88,8 +88,9 @@ say =29 files --company "$shop"
 kill $holder 2>/dev/null
 wait $holder 2>/dev/null
 
+undecoded=$(not_utf8_texts "$out"/*.log) || { echo "FAILED: the outputs could not be read"; fail=1; }
 for log in "$out"/*.log; do
-    python3 -c 'import sys; open(sys.argv[1], "rb").read().decode("utf-8")' "$log" 2>/dev/null ||
+    ! grep -qxF "$log" <<<"$undecoded" ||
         { echo "FAILED: bwpos $(cat "$log.args") wrote a line that is not UTF-8:"; grep -av "^[[:print:][:space:]]*$" "$log" | head -3; fail=1; }
     if grep -q "Ã\|Å\|â‚" "$log"; then
         echo "FAILED: bwpos $(cat "$log.args") shows a name converted twice:"; grep "Ã\|Å\|â‚" "$log" | head -3; fail=1

@@ -659,4 +659,102 @@ bool MakeEveryWriterCompany(const std::string& folder, EveryWriterCompany& made,
     return steps(SupervisorSteps(), boss);
 }
 
+namespace {
+
+// The users of a made company, one a line: "supervisor" or "user", the id
+// and the password, separated by tabs.
+constexpr const char* kUsersFile = "users.txt";
+
+bool ReadUsers(const std::string& folder, EveryWriterCompany& made, std::string& error)
+{
+    std::istringstream lines(ReadFileText(folder + "/" + kUsersFile));
+    bool supervisor = false;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t tab = line.find('\t'), second = line.find('\t', tab + 1);
+        if (tab == std::string::npos || second == std::string::npos)
+            continue;
+        const StoreUser user{line.substr(tab + 1, second - tab - 1), line.substr(second + 1)};
+        if (line.compare(0, tab, "supervisor") == 0) {
+            made.supervisor = user;
+            supervisor = true;
+        } else {
+            made.users.push_back(user);
+        }
+    }
+    if (!supervisor)
+        error = folder + " holds no made company (the test that makes it failed or did not run)";
+    return supervisor;
+}
+
+// `to` a copy of the made company in `from`: its program folder's
+// programs and libraries linked (they are only run), all else copied, and
+// an empty folder for scratch files.
+void CopyMadeCompany(const fs::path& from, const fs::path& to)
+{
+    fs::create_directories(to / "program");
+    for (const auto& entry : fs::directory_iterator(from / "program")) {
+        const fs::path copy = to / "program" / entry.path().filename();
+        std::error_code ec;
+        if (entry.is_regular_file())
+            fs::create_hard_link(entry.path(), copy, ec);
+        if (!entry.is_regular_file() || ec)
+            fs::copy(entry.path(), copy,
+                     fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    for (const char* company : {"shop", "posted"})
+        fs::copy(from / company, to / company, fs::copy_options::recursive);
+    fs::copy_file(from / kUsersFile, to / kUsersFile);
+    fs::create_directories(to / "work");
+}
+
+}  // namespace
+
+bool MakeDayEndedCompany(const std::string& folder, EveryWriterCompany& made,
+                         StoreCompany& afterDayEnd, std::string& error)
+{
+    if (!MakeEveryWriterCompany(folder, made, error))
+        return false;
+    afterDayEnd = made.store.CopyTo(folder + "/posted");
+    const ProgramRun run = afterDayEnd.Run("206", "key F10\nanswer Continue\n", made.supervisor);
+    if (run.status != 0) {
+        error = "the day end ended with " + std::to_string(run.status) + "\n" + run.out;
+        return false;
+    }
+    // written last: a folder without it holds no whole company
+    std::ofstream users(folder + "/" + kUsersFile + ".new", std::ios::trunc);
+    users << "supervisor\t" << made.supervisor.id << "\t" << made.supervisor.password << "\n";
+    for (const StoreUser& user : made.users)
+        users << "user\t" << user.id << "\t" << user.password << "\n";
+    users.close();
+    std::error_code ec;
+    fs::rename(folder + "/" + kUsersFile + ".new", folder + "/" + kUsersFile, ec);
+    if (!users || ec) {
+        error = "cannot write " + folder + "/" + kUsersFile;
+        return false;
+    }
+    return true;
+}
+
+bool TakeDayEndedCompany(const std::string& folder, EveryWriterCompany& made,
+                         StoreCompany& afterDayEnd, std::string& error)
+{
+    const char* name = std::getenv("BWPS_SWEEP_COMPANY");
+    if (name == nullptr || *name == '\0')
+        return MakeDayEndedCompany(folder, made, afterDayEnd, error);
+    const fs::path from = fs::temp_directory_path() / name;
+    if (!ReadUsers(from.string(), made, error))
+        return false;
+    try {
+        CopyMadeCompany(from, folder);
+    } catch (const fs::filesystem_error& e) {
+        error = std::string("cannot copy the made company: ") + e.what();
+        return false;
+    }
+    const std::string program = folder + "/program";
+    made.store = StoreCompany(program, folder + "/shop");
+    made.work = folder + "/work";
+    afterDayEnd = StoreCompany(program, folder + "/posted");
+    return true;
+}
+
 }  // namespace bwpstest

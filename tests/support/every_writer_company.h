@@ -6,8 +6,9 @@
 // register's detail file, quotes) and another register's day brought in by
 // import, and the conversion of the whole company from an older release's
 // data set. The checks that read every record (Verify, Recover,
-// export-then-import, the books) run on it; it is made once per test
-// program (slow: a hundred runs of the program) and copied for each check.
+// export-then-import, the books) run on it; it is slow to make (a hundred
+// runs of the program), so a test run makes it once and each check works
+// on a copy.
 #pragma once
 
 #include <map>
@@ -73,6 +74,21 @@ struct EveryWriterCompany {
 // transcript in `error`.
 bool MakeEveryWriterCompany(const std::string& folder, EveryWriterCompany& made,
                             std::string& error);
+
+// The company (MakeEveryWriterCompany) and a copy of it after its day end
+// (<folder>/posted), with the users that sign in to them written beside
+// them for TakeDayEndedCompany. False with the step that failed in `error`.
+bool MakeDayEndedCompany(const std::string& folder, EveryWriterCompany& made,
+                         StoreCompany& afterDayEnd, std::string& error);
+
+// The company and its copy after the day end for the checks of one test
+// program, in `folder`: a copy of those the test run made once (the folder
+// below the temporary folder that BWPS_SWEEP_COMPANY names, made by
+// MakeDayEndedCompany in the run's first test of them), each program
+// folder's own; made in `folder` when the variable is not set (a test
+// program run alone). False with the reason in `error`.
+bool TakeDayEndedCompany(const std::string& folder, EveryWriterCompany& made,
+                         StoreCompany& afterDayEnd, std::string& error);
 
 // The differences between two sets of records of a company, one line a
 // file: its number, and how many records of each set the other lacks.

@@ -17,6 +17,8 @@
 #   resize COLS ROWS            makes the window that size
 #   leave_program               from the main menu: Esc, the exit question
 #                               answered y, and the program's exit status 0
+#   not_utf8_texts FILE...      prints each file whose bytes are not UTF-8,
+#                               one a line (one run of python3 for them all)
 #   install_program BIN DEST    copies the built program folder BIN to DEST
 #                               with an empty company list (companies a
 #                               developer made with the built program stay
@@ -85,4 +87,15 @@ leave_program() {
     wait_for "Exit the program?"
     send y
     wait_for "DEMO-ENDED 0"
+}
+
+not_utf8_texts() {
+    python3 - "$@" <<'PY'
+import sys
+for path in sys.argv[1:]:
+    try:
+        open(path, "rb").read().decode("utf-8")
+    except UnicodeDecodeError:
+        print(path)
+PY
 }
