@@ -1466,6 +1466,11 @@ int locate(Handle& h, int base, const void* key, const void* data, RowView& view
             found = fromAhead = true;
             return 0;
         }
+        // rows read ahead that a change of the file (a write of another
+        // handle, another process's commit) left unread: the run starts
+        // again from few rows
+        if (h.aheadOp == base && h.aheadAt < h.ahead.size())
+            h.runLength = 0;
         // The query below starts from the current record's key, and reads
         // into the buffer of the rows read ahead.
         dropAhead(h);
@@ -3062,6 +3067,9 @@ int BtrWrite(int op, uint16_t handle, void* key, void* data, int length)
         if (!h)
             return B_FILE_NOT_OPEN;
         dropAhead(*h);
+        // the rows a run of reads takes next start few again: a walk that
+        // writes each record it reads reads each once
+        h->runOp = -1;
         if (length < 0)
             return B_DATA_BUFFER_TOO_SHORT;
         if (h->file->readOnly && (op == B_INSERT || op == B_UPDATE || op == B_DELETE))
