@@ -1369,6 +1369,34 @@ int PgFile::keyWalk(int key, bool next, const std::string& enc, uint32_t pos, in
                     p.n, p.v, p.l, rows);
 }
 
+// One statement: the order's index walked on the server, each row tested
+// there.
+int PgFile::firstFrom(int order, int by, const std::string& enc, uint32_t at,
+                      const std::string& match, Row& row, bool& found)
+{
+    found = false;
+    if (!validKey(order) || !validKey(by))
+        return B_INVALID_KEY_NUMBER;
+    const std::string& o = cols_[size_t(order)];
+    Params p;
+    p.bytes(enc);
+    p.bytes(match);
+    p.i4(int32_t(at) + 1);
+    RowSet rows;
+    const int st =
+        readRows("ff" + std::to_string(order) + "_" + std::to_string(by),
+                 "SELECT pos, ver, data FROM " + tbl_ + " WHERE " + cols_[size_t(by)] +
+                     " >= $1::bytea AND (length($2::bytea) = 0 OR substring(data from $3::int4 for "
+                     "length($2::bytea)) = $2::bytea) ORDER BY " +
+                     o + ", pos LIMIT 1",
+                 p.n, p.v, p.l, rows);
+    if (st || rows.empty())
+        return st;
+    row = rows.row(0);
+    found = true;
+    return 0;
+}
+
 int PgFile::readRow(const std::string& tag, const std::string& sql, int64_t param, Row& row,
                     bool& found)
 {
@@ -1872,9 +1900,9 @@ int copyEnd(PgConn& c)
 }  // namespace
 
 // A key made: the records' key values, encoded here as every write encodes
-// them, go to the server in batches (a batch of records read through a
-// cursor, its keys sent with COPY into a scratch table) while writers wait
-// and readers go on; then, under the table's exclusive lock, the column is
+// them, go to the server in batches (the key's bytes of a batch of records
+// read through a cursor, their keys sent with COPY into a scratch table)
+// while writers wait and readers go on; then, under the table's exclusive lock, the column is
 // added, filled from the scratch table in one statement and indexed. A
 // dropped key is its column dropped.
 int PgFile::changeKeys(const KeyDef* add, int dropNo, int& keyNo)
@@ -1901,13 +1929,21 @@ int PgFile::changeKeys(const KeyDef* add, int dropNo, int& keyNo)
         const int gen = getI4(m.r, 0, 0) + 1;
         const int next = getI4(m.r, 0, 1);
         if (add) {
+            // only the bytes of the key's segments leave the server
+            std::string cols;
+            size_t end = 0;
+            for (const Segment& g : add->segs) {
+                cols += ", substring(data from " + std::to_string(g.position) + " for " +
+                        std::to_string(g.length) + ")";
+                end = std::max(end, size_t(g.position) - 1 + g.length);
+            }
             if ((s = conn_->simple("CREATE TEMP TABLE rm_newkey(pos int8, k bytea) ON COMMIT DROP;"
-                                   " DECLARE rm_keyrows NO SCROLL CURSOR FOR SELECT pos, data "
-                                   "FROM " +
-                                   tbl_)))
+                                   " DECLARE rm_keyrows NO SCROLL CURSOR FOR SELECT pos" +
+                                   cols + " FROM " + tbl_)))
                 return s;
             static const char hex[] = "0123456789abcdef";
             std::string enc, text;
+            std::vector<uint8_t> rec(end);
             for (;;) {
                 Result rows;
                 rows.r = conn_->exec("FETCH " + std::to_string(kKeyBatch) + " FROM rm_keyrows", s);
@@ -1918,8 +1954,15 @@ int PgFile::changeKeys(const KeyDef* add, int dropNo, int& keyNo)
                     break;
                 text.clear();
                 for (int i = 0; i < n; ++i) {
-                    const auto* d = reinterpret_cast<const uint8_t*>(PQgetvalue(rows.r, i, 1));
-                    encodeRecordKey(*add, d, size_t(PQgetlength(rows.r, i, 1)), enc);
+                    // the record's key bytes in their places, zeros between
+                    // them and past a short record's end
+                    std::fill(rec.begin(), rec.end(), uint8_t(0));
+                    for (size_t g = 0; g < add->segs.size(); ++g)
+                        std::memcpy(rec.data() + add->segs[g].position - 1,
+                                    PQgetvalue(rows.r, i, int(g) + 1),
+                                    std::min<size_t>(size_t(PQgetlength(rows.r, i, int(g) + 1)),
+                                                     add->segs[g].length));
+                    encodeRecordKey(*add, rec.data(), rec.size(), enc);
                     text += std::to_string(getI8(rows.r, i, 0));
                     text += "\t\\\\x";
                     for (const char ch : enc) {

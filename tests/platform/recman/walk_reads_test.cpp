@@ -110,7 +110,8 @@ TEST_F(Walks, AWalkThatUpdatesEachRecordReadsEachRecordAboutOnce)
         int32_t key = 0;
         Item r{};
         int seen = 0;
-        for (int st = BtrGet(c.first, h, &key, &r, 16); st == 0; st = BtrGet(c.next, h, &key, &r, 16)) {
+        for (int st = BtrGet(c.first, h, &key, &r, 16); st == 0;
+             st = BtrGet(c.next, h, &key, &r, 16)) {
             ++seen;
             r.code[10] = char('0' + (r.code[10] == '0' ? 1 : 0));
             if (c.otherHandle) {
@@ -192,8 +193,8 @@ TEST_F(Walks, AKeyMadeOverManyRecordsOrdersEveryRecordByItsBytes)
     std::memset(kb, 0, sizeof kb);
     kb[0] = 'I';
     ASSERT_EQ(BtrGet(B_GET_GE, h, kb, &r, 16), 0);
-    const auto firstInactive = std::find_if(want.begin(), want.end(),
-                                            [](const Item& x) { return x.state == 'I'; });
+    const auto firstInactive =
+        std::find_if(want.begin(), want.end(), [](const Item& x) { return x.state == 'I'; });
     EXPECT_EQ(r.id, firstInactive->id);
 
     ASSERT_EQ(BtrDropSupIndex(h, 1), 0);
@@ -201,6 +202,66 @@ TEST_F(Walks, AKeyMadeOverManyRecordsOrdersEveryRecordByItsBytes)
     ASSERT_EQ(BtrStat(h, stat), 0);
     EXPECT_EQ(stat[4], 1);
     EXPECT_EQ(BtrGetRecordCount(h), kRecords + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The first record in the order of one key whose value of another key is
+// at or after a text (and whose bytes match, when asked): the same record
+// on either store, found in one read; the handle then walks on from it in
+// its own order.
+TEST_F(Walks, TheFirstRecordInOneOrderFromAValueOfAnotherKey)
+{
+    constexpr int kRecords = 1500;  // more than a batch of the local walk
+    fill(kRecords);
+    // key 1: the code without regard to case, duplicates
+    auto block = segBlock({{6, 11, KF_DUPLICATES | KF_MODIFIABLE | KF_NO_CASE}}, 0);
+    ASSERT_EQ(BtrCreateSupIndex(h, int(block.size()), block.data()), 0);
+    // the order walked: key 0 (the id)
+    ASSERT_EQ(BtrSetDefaults(h, 0, -1), 0);
+    auto upper = [](const Item& x) {
+        std::string s(x.code, strnlen(x.code, sizeof x.code));
+        for (char& ch : s)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* match;  // the state, or null
+    } cases[] = {
+        {"any record", "P5", nullptr},     {"small letters", "p99", nullptr},
+        {"active ones", "P99", "A"},       {"inactive ones", "p9", "I"},
+        {"past every code", "Q", nullptr}, {"from the start", "", "I"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.from;
+        for (char& ch : text)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        int want = 0;
+        for (int i = 1; i <= kRecords && want == 0; ++i) {
+            const Item x = item(i);
+            if (upper(x).compare(text) >= 0 && (!c.match || x.state == c.match[0]))
+                want = i;
+        }
+        char from[16] = {};
+        std::memcpy(from, c.from, std::strlen(c.from));
+        Item r{};
+        int32_t key = 0;
+        const int st = RecmanGetFirstFrom(h, 1, from, 4, c.match ? 1 : 0, c.match, &r, 16, &key);
+        if (want == 0) {
+            EXPECT_EQ(st, B_END_OF_FILE);
+            continue;
+        }
+        ASSERT_EQ(st, 0);
+        EXPECT_EQ(r.id, want);
+        EXPECT_EQ(key, want) << "the key of the order walked";
+        ASSERT_EQ(BtrGet(B_GET_NEXT, h, &key, &r, 16), 0);
+        EXPECT_EQ(r.id, want + 1) << "get next goes on in the order walked";
+    }
 }
 
 }  // namespace
