@@ -317,7 +317,7 @@ int Lookups(const std::string& bwpos, const std::string& folder, const std::stri
         show("the product editor opened and left", size.editor);
         size.list = company.Clerk("122", std::string("type ") + code +
                                              "\nkey Enter\nfield 36 P00001\nkey F5\nkey Esc\n"
-                                             "key Esc\nkey Esc\n");
+                                             "key Esc\nanswer Yes\n");
         show("the editor with a list opened on a start text", size.list);
         size.nameOrder = company.Clerk("lookup-product",
                                        std::string("key Shift+F9\ntype ") + code + "\nkey Enter\n");

@@ -1369,8 +1369,9 @@ int PgFile::keyWalk(int key, bool next, const std::string& enc, uint32_t pos, in
                     p.n, p.v, p.l, rows);
 }
 
-// One statement: the order's index walked on the server, each row tested
-// there.
+// One statement, each row tested on the server, planned for the value it
+// is given: the code's index when few codes lie at or after it, else the
+// order's index walked to the first row that passes.
 int PgFile::firstFrom(int order, int by, const std::string& enc, uint32_t at,
                       const std::string& match, Row& row, bool& found)
 {
@@ -1383,13 +1384,18 @@ int PgFile::firstFrom(int order, int by, const std::string& enc, uint32_t at,
     p.bytes(match);
     p.i4(int32_t(at) + 1);
     RowSet rows;
-    const int st =
+    if (const int st = conn_->simple("SET plan_cache_mode = force_custom_plan"))
+        return st;
+    int st =
         readRows("ff" + std::to_string(order) + "_" + std::to_string(by),
                  "SELECT pos, ver, data FROM " + tbl_ + " WHERE " + cols_[size_t(by)] +
                      " >= $1::bytea AND (length($2::bytea) = 0 OR substring(data from $3::int4 for "
                      "length($2::bytea)) = $2::bytea) ORDER BY " +
                      o + ", pos LIMIT 1",
                  p.n, p.v, p.l, rows);
+    const int back = conn_->simple("SET plan_cache_mode = force_generic_plan");
+    if (!st)
+        st = back;
     if (st || rows.empty())
         return st;
     row = rows.row(0);
