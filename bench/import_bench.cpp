@@ -330,7 +330,8 @@ int Lookups(const std::string& bwpos, const std::string& folder, const std::stri
                        (code + 1) + "\nkey F10\nanswer Replace\nkey Esc\n");
         show("a code replaced, the editor opened and left", size.replaced);
         const std::string copy = folder + "/copy" + std::to_string(size.products);
-        size.copied = company.Clerk("111", "key Enter\ntype Copy\nfield 2 " + copy +
+        size.copied = company.Clerk("111", "key Enter\ntype Copy " + std::to_string(size.products) +
+                                               "\nfield 2 " + copy +
                                                "\nfield 3 Set-up\nkey F10\n"
                                                "key F10\n");
         fs::remove_all(copy);
