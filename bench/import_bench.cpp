@@ -13,11 +13,20 @@
 // With `lookups` in place of the count it measures the product lookup
 // (`bwpos lookup-product`) and the replacement of a product's code
 // (Shift+F6 of the product editor, command 122) over the same company at
-// 10,000 and at 200,000 products: a page of the list (PgDn and PgUp in
+// 10,000 and at 210,000 products: a page of the list (PgDn and PgUp in
 // turn), typing a code near the end of the file, and one code replaced,
 // each the difference between a run that does it many times and one that
 // only opens and closes, a time a page, a search and a replacement; then
-// what each costs at 200,000 against 10,000 (the goal: at most 2).
+// what each costs at 210,000 against 10,000 (the goal: at most 2).
+//
+// Then, at each size, what a clerk meets, each run once and timed whole
+// (program start and all, nothing subtracted), with its longest time
+// without a line on the screen: the product editor opened (its type-ahead
+// of active products), a list opened on a start text (the related product
+// field of the editor, F5), typing a code near the end in the name order of
+// the product list (Shift+F9), a code replaced (Shift+F6), and the company
+// copied whole (command 111, its products' totals reset as a set-up copy
+// does), a time a product.
 //
 // With --server URI the company's data files are on that PostgreSQL server
 // (a schema of its own, dropped at the end).
@@ -39,6 +48,7 @@
 #include <vector>
 
 #include "bench/bench_args.h"
+#include "host/store_run.h"
 
 namespace fs = std::filesystem;
 
@@ -170,6 +180,20 @@ public:
     }
     const std::string& Path() const { return path_; }
     std::string Log() const { return folder_ + "/run.log"; }
+    // A clerk's run of a command: timed whole, with the longest time the
+    // screen stood still.
+    host::ProgramRun Clerk(const std::string& command, const std::string& script) const
+    {
+        const std::string file = folder_ + "/clerk.txt";
+        std::ofstream(file, std::ios::binary) << script;
+        host::ProgramRun run = host::RunProgram(
+            bwpos_, {"--company", path_, "--user", "", "--password", "", "--script", file, command},
+            folder_);
+        if (run.status != 0)
+            Fail(command + " failed: " +
+                 run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0));
+        return run;
+    }
     Run Import(const std::string& text) const
     {
         return Measure({bwpos_, "import", "--company", path_, "20", text, "--columns", kColumns},
@@ -235,8 +259,11 @@ int Lookups(const std::string& bwpos, const std::string& folder, const std::stri
     struct Size {
         long products;
         Cost page, search, replace;
+        host::ProgramRun editor, list, nameOrder, replaced, copied;
     };
-    std::vector<Size> sizes = {{10000, {}, {}, {}}, {200000, {}, {}, {}}};
+    std::vector<Size> sizes(2);
+    sizes[0].products = 10000;
+    sizes[1].products = 210000;
     long stored = 0;
     constexpr int kPages = 2000, kSearches = 2000;
     for (Size& size : sizes) {
@@ -276,6 +303,39 @@ int Lookups(const std::string& bwpos, const std::string& folder, const std::stri
         }
         size.replace = {std::max(0.0, replaced.seconds - bare.seconds),
                         std::max(0.0, replaced.processor - bare.processor)};
+        // what a clerk meets, each once
+        const auto show = [&](const char* what, const host::ProgramRun& r) {
+            std::printf(
+                "%ld products%s: %s %.2f s (processor %.2f s, peak %.0f MB), silent at "
+                "most %.2f s after \"%s\"\n",
+                size.products, server.empty() ? "" : " on the server", what, r.seconds, r.processor,
+                static_cast<double>(r.peakKilobytes) / 1024, r.longestSilence,
+                r.silentAfter.substr(0, 60).c_str());
+        };
+        std::snprintf(code, sizeof code, "P%07ld", size.products - 40);
+        size.editor = company.Clerk("122", "key Esc\n");
+        show("the product editor opened and left", size.editor);
+        size.list = company.Clerk("122", std::string("type ") + code +
+                                             "\nkey Enter\nfield 36 P00001\nkey F5\nkey Esc\n"
+                                             "key Esc\nanswer Yes\n");
+        show("the editor with a list opened on a start text", size.list);
+        size.nameOrder = company.Clerk("lookup-product",
+                                       std::string("key Shift+F9\ntype ") + code + "\nkey Enter\n");
+        if (size.nameOrder.output.find(std::string("Picked product:")) == std::string::npos)
+            Fail("typing in the name order picked nothing: " + size.nameOrder.output);
+        show("typing a code near the end in the name order", size.nameOrder);
+        std::snprintf(code, sizeof code, "P%07ld", size.products - 50);
+        size.replaced = company.Clerk(
+            "122", std::string("type ") + code + "\nkey Enter\nkey Shift+F6\nfield 3 R" +
+                       (code + 1) + "\nkey F10\nanswer Replace\nkey Esc\n");
+        show("a code replaced, the editor opened and left", size.replaced);
+        const std::string copy = folder + "/copy" + std::to_string(size.products);
+        size.copied = company.Clerk("111", "key Enter\ntype Copy " + std::to_string(size.products) +
+                                               "\nfield 2 " + copy +
+                                               "\nfield 3 Set-up\nkey F10\n"
+                                               "key F10\n");
+        fs::remove_all(copy);
+        show("the company's set-up copied", size.copied);
         std::printf(
             "%ld products%s: a page %.2f ms (processor %.2f ms), typing a code near the end "
             "%.2f ms (processor %.2f ms), a code replaced %.1f ms (processor %.1f ms)\n",
@@ -286,8 +346,18 @@ int Lookups(const std::string& bwpos, const std::string& folder, const std::stri
     const auto ratio = [](double large, double small) { return small > 0.0 ? large / small : 0.0; };
     const Size& small = sizes[0];
     const Size& large = sizes[1];
+    const double perRecord = ratio(large.copied.seconds / static_cast<double>(large.products),
+                                   small.copied.seconds / static_cast<double>(small.products));
     std::printf(
-        "200,000 products against 10,000%s (the goal: at most 2): a page %.2f (processor "
+        "a clerk at 210,000 products against 10,000%s: the editor opened %.2f, a list on a "
+        "start text %.2f, the name order %.2f, a code replaced %.2f (the goal: at most 3); "
+        "the set-up copied, a product %.2f (the goal: at most 2)\n",
+        server.empty() ? "" : " on the server", ratio(large.editor.seconds, small.editor.seconds),
+        ratio(large.list.seconds, small.list.seconds),
+        ratio(large.nameOrder.seconds, small.nameOrder.seconds),
+        ratio(large.replaced.seconds, small.replaced.seconds), perRecord);
+    std::printf(
+        "210,000 products against 10,000%s (the goal: at most 2): a page %.2f (processor "
         "%.2f), typing a code near the end %.2f (processor %.2f), a code replaced %.2f "
         "(processor %.2f)\n",
         server.empty() ? "" : " on the server", ratio(large.page.seconds, small.page.seconds),

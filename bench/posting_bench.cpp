@@ -6,12 +6,16 @@
 // layaway's deposit, service and billing-code lines, lines at the
 // register) over 20,000 customers and 10,000 products (fewer below 10,000
 // sales: two customers and one product a sale), written by the sale
-// writer. Two days are measured, each by a run of the bench of its own
-// (--day ordered|store runs one): the ordered day, sale j over customer
+// writer. The days are measured each by a run of the bench of its own
+// (--day ordered|store-skewed|store-even runs one): the ordered day, sale j over customer
 // j % 20,000 and products (5j + k) % 10,000, all dated today, so that
 // consecutive sales share their records; and a store's day, each sale's
 // customer drawn at random and its products by a seeded skewed draw (a few
 // products sell most), the sales dated over five days (host::DrawStoreSale).
+// A store's day is rung twice, each by a run of its own: with that skewed
+// draw (--day store-skewed) and with its products drawn evenly over the
+// catalogue (--day store-even), and the program against the raw side is
+// printed for both (--day store runs the two).
 // The raw sides write the same rows in the same order. The three:
 // - the program itself: `bwpos ... 206` on a copy of the company, a process
 //   of its own, from its start to its exit (time, processor time, peak);
@@ -60,7 +64,8 @@
 // pbench_raw), one transaction per 50 sales and, up to 20,000 sales, per sale
 // (see RawPostgres).
 //
-//   posting_bench [sales] [folder] [--server URI] [--day ordered|store]
+//   posting_bench [sales] [folder] [--server URI]
+//                 [--day ordered|store|store-skewed|store-even]
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -1210,10 +1215,10 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int32_t
 // Both days, each measured by a run of this bench of its own (a process
 // whose posting screen has run once): their lines as they come, then the
 // program's line of each side by side.
-int BothDays(int argc, char** argv)
+int BothDays(int argc, char** argv, const std::vector<const char*>& days)
 {
     std::vector<std::string> summary;
-    for (const char* day : {"ordered", "store"}) {
+    for (const char* day : days) {
         std::vector<std::string> args(argv, argv + argc);
         args.insert(args.end(), {"--day", day});
         // a folder given: each day's in a folder of its own within it
@@ -1259,11 +1264,13 @@ int BothDays(int argc, char** argv)
         int status = 0;
         waitpid(child, &status, 0);
         Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "a day's run failed");
-        summary.push_back(
-            std::string(std::strcmp(day, "store") == 0 ? "a store's day" : "the ordered day") +
-            ": " + program);
+        summary.push_back(std::string(std::strcmp(day, "store-skewed") == 0 ? "a store's day"
+                                      : std::strcmp(day, "store-even") == 0
+                                          ? "a store's day, products drawn evenly"
+                                          : "the ordered day") +
+                          ": " + program);
     }
-    std::printf("\nthe program against the raw side, both days:\n");
+    std::printf("\nthe program against the raw side, each day:\n");
     for (const std::string& line : summary)
         std::printf("  %s\n", line.c_str());
     return 0;
@@ -1277,10 +1284,13 @@ int main(int argc, char** argv)
     const std::string& server = parsed.server;
     const int sales = args.size() > 0 ? std::atoi(args[0].c_str()) : 10000;
     Check(sales > 0, "the number of sales must be above 0");
-    Check(parsed.day.empty() || parsed.day == "ordered" || parsed.day == "store",
-          "--day is ordered or store");
+    Check(parsed.day.empty() || parsed.day == "ordered" || parsed.day == "store" ||
+              parsed.day == "store-skewed" || parsed.day == "store-even",
+          "--day is ordered, store, store-skewed or store-even");
     if (parsed.day.empty())
-        return BothDays(argc, argv);
+        return BothDays(argc, argv, {"ordered", "store-skewed", "store-even"});
+    if (parsed.day == "store")
+        return BothDays(argc, argv, {"store-skewed", "store-even"});
     const std::string folder = args.size() > 1 ? args[1]
                                                : fs::temp_directory_path().string() +
                                                      "/posting-bench-" + std::to_string(getpid());
@@ -1308,12 +1318,18 @@ int main(int argc, char** argv)
                       unposted = folder + "/company-unposted";
     const int32_t day = FxToday();
     host::StoreDay size{sales, std::min(20000, 2 * sales), std::min(10000, sales)};
-    if (parsed.day == "store") {
+    if (parsed.day == "store-skewed") {
         size.draw = host::DayDraw::Store;
         std::printf(
             "a store's day: each sale's customer drawn at random, its products by a skewed "
             "draw (a few sell most), the sales dated over %d days\n",
             host::kStoreDays);
+    } else if (parsed.day == "store-even") {
+        size.draw = host::DayDraw::StoreEven;
+        std::printf(
+            "a store's day, products drawn evenly: each sale's customer drawn at random, its "
+            "products drawn evenly over the %d products, the sales dated over %d days\n",
+            size.products, host::kStoreDays);
     } else {
         std::printf(
             "the ordered day: sale j over customer j %% %d and products (5j + k) %% %d, all "

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -107,14 +109,29 @@ private:
 
     void Show(FileNo file)
     {
+        name_ = GetDataFileName(No(file));
         if (progress_)
-            progress_(GetDataFileName(No(file)));
+            progress_(name_.c_str());
+    }
+    // The records of the file at hand walked so far, shown at most five
+    // times a second (and at the end).
+    void Count(long long done, long long total, bool last)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!progress_ || (!last && now - shownAt_ < std::chrono::milliseconds(200)))
+            return;
+        shownAt_ = now;
+        const std::string line =
+            name_ + " " + std::to_string(done) + " of " + std::to_string(std::max(done, total));
+        progress_(line.c_str());
     }
 
     CodeKind kind_;
     std::string old_, new_;
     int width_;
     const std::function<void(const char*)>& progress_;
+    std::string name_;
+    std::chrono::steady_clock::time_point shownAt_{};
     std::vector<std::pair<std::string, std::string>> copies_;  // copy, target
 };
 
@@ -124,12 +141,17 @@ Status Run::Scan(Table& t, Fields fields)
     std::vector<uint8_t> buffer(kWorkLength, 0);
     KeyBuffer key;
     int op = B_STEP_FIRST;
-    for (;;) {
+    const long long total = std::max(0, t.RecordCount());
+    for (long long done = 0;; ++done) {
         const Status s = t.Get(op, key.bytes, buffer.data(), kWorkLength);
-        if (s.Is(B_END_OF_FILE) || s.Is(B_KEY_NOT_FOUND))
+        if (s.Is(B_END_OF_FILE) || s.Is(B_KEY_NOT_FOUND)) {
+            if (done > 0)
+                Count(done, total, true);
             return {};
+        }
         if (!s.Ok())
             return s;
+        Count(done + 1, total, false);
         const int n = t.BytesRead();
         bool changed = false;
         for (const Field& f : fields(buffer.data(), n)) {

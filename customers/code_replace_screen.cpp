@@ -104,7 +104,8 @@ int OnCurrentExit(void* context)
     return ShowCurrent(s, code, true) ? FX_GO_ON : FX_STAY;
 }
 
-// The status window of the run: the file walked on its first line.
+// The status window of the run: the file walked and its records walked so
+// far on its first line.
 class StatusLines {
 public:
     StatusLines() : open_(OpenStatusWindow(3, -1, -1, 4, 40, nullptr) == 0)
@@ -112,7 +113,7 @@ public:
         if (!open_)
             return;
         SetStatusWindowTitle("RSSEARCHREPLACESTATUS");
-        const FxLineItem items[1] = {{LINE_TEXT, 1, 0, "%-12s"}};
+        const FxLineItem items[1] = {{LINE_TEXT, 1, 0, "%-36s"}};
         SetStatusWindowKeys(items, sizeof items);
         OpenGenericStatusWindow(0);
     }

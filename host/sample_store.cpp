@@ -900,6 +900,12 @@ DrawnSale DrawStoreSale(const StoreDay& size, int32_t day, int j)
     // of rank r comes up about as often as 1 / (r + 1)
     const int64_t stride = Stride(products);
     for (int k = 0; k < 5; ++k) {
+        if (size.draw == DayDraw::StoreEven) {
+            sale.products[k] =
+                static_cast<int>(Drawn(size.seed, place + 1 + static_cast<uint64_t>(k)) %
+                                 static_cast<uint64_t>(products));
+            continue;
+        }
         const double u = Share(Drawn(size.seed, place + 1 + static_cast<uint64_t>(k)));
         const int rank =
             std::min(products - 1, static_cast<int>(std::floor(std::pow(products + 1.0, u))) - 1);

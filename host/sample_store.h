@@ -105,6 +105,9 @@ enum class DayDraw {
     // the catalogue), the sales dated over kStoreDays days in the order
     // they were rung. Seeded: the same sizes and seed draw the same day.
     Store,
+    // The store's day with its products drawn evenly over the catalogue
+    // (every product as likely as any other), as drawn and dated otherwise.
+    StoreEven,
 };
 
 // The days a store's day of DayDraw::Store is rung over.

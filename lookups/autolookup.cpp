@@ -36,6 +36,19 @@ void CloseOwned(int fileId, int handle)
     file.Adopt(static_cast<FileNo>(fileId), static_cast<uint16_t>(handle));
 }
 
+// Whether the key the handle reads by begins with the bytes at `offset`.
+bool KeyBeginsAt(int fileId, int handle, int offset)
+{
+    Table file = Lent(fileId, handle);
+    std::vector<uint8_t> stat(RECMAN_STAT_BUFFER, 0);
+    const auto* segment = static_cast<const uint8_t*>(file.KeyInfo(stat.data(), file.Key()));
+    if (segment == nullptr)
+        return true;
+    uint16_t position = 0;
+    std::memcpy(&position, segment, 2);
+    return position == offset + 1;
+}
+
 }  // namespace
 
 // ---- LookState
@@ -271,6 +284,15 @@ bool AutoFilterLookup::FindFirst(Item& item)
     if (filterLength_ == 0 && !LoadFilter())
         return false;
     std::memset(key_, 0, sizeof key_);
+    if (!KeyBeginsAt(fileId_, handle_, filterOffset_)) {
+        // a key without the filter column in front: from the text, the
+        // records that do not pass skipped
+        std::memcpy(key_, text_, std::min(std::strlen(text_), sizeof key_ - 1));
+        bool found = Read(B_GET_GE);
+        while (found && !Passes())
+            found = Read(B_GET_NEXT);
+        return found && DataToItem(item);
+    }
     const size_t n = static_cast<size_t>(filterLength_);
     std::memcpy(key_, filterValue_, n);
     std::memcpy(key_ + n, text_, std::min(std::strlen(text_), sizeof key_ - n - 1));
@@ -279,7 +301,11 @@ bool AutoFilterLookup::FindFirst(Item& item)
 
 bool AutoFilterLookup::FindNext(Item& item)
 {
-    return Read(B_GET_NEXT) && Passes() && DataToItem(item);
+    bool found = Read(B_GET_NEXT);
+    if (!KeyBeginsAt(fileId_, handle_, filterOffset_))
+        while (found && !Passes())
+            found = Read(B_GET_NEXT);
+    return found && Passes() && DataToItem(item);
 }
 
 // ---- active records over a sort index that begins with the status
@@ -296,9 +322,14 @@ AutoLookupActive::AutoLookupActive(short handle, int fileId, int codeColumn, int
     int key = 0, second = 0;
     file.Keys(key, second);
     // the index follows the status with the code (key 0), whatever key the
-    // caller stands on
+    // caller stands on; a file on a server answers from the code's key,
+    // the other records skipped, rather than have the index made there
     file.SetKey(0);
-    if (LoadFilter() && CreateLookUpSortIndex(file.Handle(), filterOffset_, filterLength_)) {
+    const char* path = GetDataFilePath(fileId);
+    if (path != nullptr && RecmanOnServer(path) == 1) {
+        keyNumber_ = 0;
+        LoadFilter();
+    } else if (LoadFilter() && CreateLookUpSortIndex(file.Handle(), filterOffset_, filterLength_)) {
         indexBuilt_ = true;
         keyNumber_ = file.Key();
     }

@@ -193,8 +193,8 @@ int ProductKeyText(TagLookUp* l)
 // Typing in the product lookup. In the order of the code (after the status
 // the key buffer holds already under the sort index) a read at the text, in
 // capitals as codes are kept, lands on the first code at or after it;
-// in another order (the description's) the rows are read from the first
-// until one whose code is at or after the text. The row found has its
+// in another order (the description's) on the first row of that order
+// whose code is at or after the text. The row found has its
 // available quantity set, as the row readers set it.
 int ProductSearch(TagLookUp* l)
 {
@@ -221,15 +221,17 @@ int ProductSearch(TagLookUp* l)
         d->Move = B_GET_GE;
         st = l->Read(l);
     } else {
-        const std::string text(d->KeyBuffer, strnlen(d->KeyBuffer, sizeof d->KeyBuffer));
-        d->Move = LK_MOVE_FIRST;
-        for (st = l->Read(l); st == 0; st = l->Read(l)) {
-            const auto* product = static_cast<const TagProduct*>(d->Record);
-            const std::string code(product->Code, strnlen(product->Code, sizeof product->Code));
-            if (bwps::encoding::CompareIgnoringCase(code.c_str(), text.c_str(), text.size()) >= 0)
-                break;
-            d->Move = LK_MOVE_NEXT;
-        }
+        // the first listed row in this order whose code is at or after the
+        // text, in one read of the record manager (a statement on a server)
+        char from[sizeof d->KeyBuffer] = {};
+        std::memcpy(from, d->KeyBuffer, strnlen(d->KeyBuffer, sizeof d->KeyBuffer));
+        const bool active = l->Read == ActiveProductRow;
+        st = Table::Lent(static_cast<FileNo>(d->FileId), d->Handle)
+                 .GetFirstFrom(0, from, offsetof(TagProduct, Status), active ? 1 : 0, &kActive,
+                               d->Record, d->RecordLength, d->KeyBuffer)
+                 .status;
+        if (st == 0)
+            SetAvailable(d->Record);
     }
     if (st == 0)
         return LK_FOUND;

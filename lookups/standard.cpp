@@ -369,7 +369,11 @@ int RunStandard(const Settings& s, const Call& call)
     bool index = false;
     int indexKey = 0, indexSecond = 0;
     if (call.filterColumn != 0) {
-        if (call.sortIndex && data.KeyBuffer[0] != '\0') {
+        // a file on a server answers from its own key, the filter skipping
+        // the other records, rather than have the index made there
+        const char* path = GetDataFilePath(No(s.file));
+        if (call.sortIndex && data.KeyBuffer[0] != '\0' &&
+            (path == nullptr || RecmanOnServer(path) != 1)) {
             file.Keys(indexKey, indexSecond);
             const int length = LookUpDataLength(filter[0].Type, filter[0].Picture);
             index =

@@ -234,10 +234,18 @@ public:
     {
         ++file_;
         name_ = name;
+        doing_.clear();
         records_ = records;
         Show(0, true);
     }
     void Record(long long done) { Show(done, done >= records_); }
+    // The set-up reset of the file just copied, over its `records` records.
+    void Reset(long long records)
+    {
+        doing_ = ": totals reset";
+        records_ = records;
+        Show(0, true);
+    }
 
 private:
     void Show(long long done, bool always)
@@ -250,15 +258,16 @@ private:
         shownAt_ = now;
         std::string line =
             name_ + ", file " + std::to_string(file_) + " of " + std::to_string(files_);
+        line += doing_;
         if (records_ > 0)
-            line += ": " + Grouped(static_cast<uint64_t>(done)) + " of " +
+            line += (doing_.empty() ? ": " : ", ") + Grouped(static_cast<uint64_t>(done)) + " of " +
                     Grouped(static_cast<uint64_t>(records_)) + " records";
         FxStatusSetLine(window_, 1, line.c_str());
     }
 
     FxStatus* window_;
     int file_ = 0, files_ = 0;
-    std::string name_;
+    std::string name_, doing_;
     long long records_ = 0;
     std::chrono::steady_clock::time_point shownAt_{};
 };
@@ -413,8 +422,11 @@ bool CopyOneFile(const std::string& from, const std::string& to, CopyShown& show
 
 // ---- the set-up reset ----
 
-// Runs the reset over every record of the copied file (key-0 order).
-bool ApplyToAllRecords(const std::string& folder, const bwps::records::TotalsReset& reset)
+// Runs the reset over every record of the copied file (key-0 order), in
+// transactions of about 1 MiB of records as the copy writes, counting the
+// records on the screen as it goes.
+bool ApplyToAllRecords(const std::string& folder, const bwps::records::TotalsReset& reset,
+                       CopyShown& shown)
 {
     const std::string path = JoinPath(folder, CatalogueFileName(bwps::No(reset.file)));
     Table table;
@@ -423,19 +435,40 @@ bool ApplyToAllRecords(const std::string& folder, const bwps::records::TotalsRes
         ReportError(status, path.c_str());
         return false;
     }
+    shown.Reset(table.RecordCount());
+    constexpr std::size_t kBatchBytes = 1 << 20;
+    std::optional<bwps::WriteBatch> batch;
+    std::size_t batchBytes = 0;
+    const auto commit = [&] {
+        if (!batch || !batch->Active())
+            return Status{};
+        const Status committed = batch->Commit();
+        batch.reset();
+        batchBytes = 0;
+        return committed;
+    };
     std::vector<unsigned char> record(kMaxRecord);
     KeyBuffer key;
+    long long done = 0;
     for (status = table.Get(B_GET_FIRST, key.data(), record.data(), kMaxRecord); status.Ok();
          status = table.Get(B_GET_NEXT, key.data(), record.data(), kMaxRecord)) {
         const int length = table.BytesRead();
         bwps::records::ResetTotals(reset, record.data(), static_cast<size_t>(length));
-        const Status written = table.Write(B_UPDATE, record.data(), length, &key);
+        if (!batch)
+            batch.emplace();
+        Status written = table.Write(B_UPDATE, record.data(), length, &key);
+        batchBytes += static_cast<std::size_t>(length);
+        if (written.Ok() && batchBytes >= kBatchBytes)
+            written = commit();
         if (!written.Ok()) {
             ReportError(written, path.c_str());
             return false;
         }
+        shown.Record(++done);
     }
-    if (!status.Is(B_END_OF_FILE)) {
+    if (status.Is(B_END_OF_FILE))
+        status = commit();
+    if (!status.Ok()) {
         ReportError(status, path.c_str());
         return false;
     }
@@ -566,7 +599,7 @@ bool CopySetupData(const std::string& source, const std::string& target, CopySho
             return false;
         }
         if (const auto* reset = bwps::records::TotalsResetOf(file)) {
-            if (!ApplyToAllRecords(target, *reset))
+            if (!ApplyToAllRecords(target, *reset, shown))
                 return false;
         }
         if (file == FileNo::General && !ResetCopiedSettings(target))

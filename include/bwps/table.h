@@ -238,6 +238,17 @@ public:
                                       &count, positions),
                       op);
     }
+    // The first record in the current key's order whose key `byKey` is at
+    // or after `from` and whose bytes at `matchOffset` are `match` (none
+    // when matchLength is 0), into `data`; the current key's value into
+    // `key` and the table standing on it (RecmanGetFirstFrom).
+    Status GetFirstFrom(int byKey, const void* from, int matchOffset, int matchLength,
+                        const void* match, void* data, int length, void* key)
+    {
+        return Result(RecmanGetFirstFrom(handle_, byKey, from, matchOffset, matchLength, match,
+                                         data, length, key),
+                      B_GET_GE);
+    }
     int BytesRead() const { return BtrCall218(handle_); }
     // Drops the supplemental index of the current key.
     int DropSelectedIndex() { return BtrCall211(handle_); }

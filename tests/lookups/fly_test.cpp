@@ -428,6 +428,7 @@ TEST_F(FlyLookups, TypingACodeInTheProductListLandsOnTheFirstCodeAtOrAfterIt)
         std::snprintf(code, sizeof code, "P%02d", i);
         Put(FileNo::Products, 668, 2, 86, code, descriptions[i % 5], i == 5 || i == 10 ? 'I' : 'A');
     }
+    Put(FileNo::Products, 668, 2, 86, "P13", "Aluminium", 'I');
     struct Case {
         const char* name;
         const char* start;
@@ -443,9 +444,11 @@ TEST_F(FlyLookups, TypingACodeInTheProductListLandsOnTheFirstCodeAtOrAfterIt)
         {"the sort index, a typed code", "P02", 1, "type p09\nkey Enter\n", "P09"},
         {"the sort index, an inactive code", "P02", 1, "type P10\nkey Enter\n", "P11"},
         {"the sort index, past the last", "P02", 1, "type Q\nkey Enter\n", "P12"},
-        // descriptions: Brass P01 P06 P11, Copper P02 P07 P12, Iron P03 P08,
-        // Tin P04 P09, Zinc P05 P10 (inactive)
-        {"the description's order", nullptr, 0, "key Shift+F9\ntype P08\nkey Enter\n", "P11"},
+        // descriptions: Aluminium P13 (inactive), Brass P01 P06 P11, Copper
+        // P02 P07 P12, Iron P03 P08, Tin P04 P09, Zinc P05 P10 (inactive)
+        {"the description's order", nullptr, 0, "key Shift+F9\ntype P08\nkey Enter\n", "P13"},
+        {"the description's order, active", nullptr, 1, "key Shift+F9\ntype P08\nkey Enter\n",
+         "P11"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -60,7 +60,11 @@ struct LookupRun {
         if (st != 0 && st != B_END_OF_FILE && st != B_KEY_NOT_FOUND && !reported) {
             reported = true;
             char text[96];
-            std::snprintf(text, sizeof text, "the list ends here: its reader answered %d", st);
+            if (st == B_FILE_IN_USE)
+                std::snprintf(text, sizeof text,
+                              "the list ends here: the file is busy at another station (%d)", st);
+            else
+                std::snprintf(text, sizeof text, "the list ends here: its reader answered %d", st);
             FxListViewNote(view, text);
         }
         return st;

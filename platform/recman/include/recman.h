@@ -536,6 +536,18 @@ RECMAN_API int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int
 RECMAN_API int RecmanGetManyAt(uint16_t handle, int op, void* key, void* data, int length,
                                int* count, uint32_t* positions);
 
+/* The first record in the order of the handle's current key whose key
+ * `byKey` is at or after `from` (a key buffer of that key, compared as a
+ * B_GET_GE by it compares) and, with matchLength > 0, whose bytes at
+ * matchOffset (from 0) are those of `match`. One statement on a server; a
+ * local file is walked in batches. The record goes to data (length bytes;
+ * 0: the record length), the current key's value to `key`, and the handle
+ * stands on it (get next goes on after it); 9 when there is none. No lock
+ * bias. */
+RECMAN_API int RecmanGetFirstFrom(uint16_t handle, int byKey, const void* from, int matchOffset,
+                                  int matchLength, const void* match, void* data, int length,
+                                  void* key);
+
 /* Reads about to be made, announced together: for each i, under the
  * current key of handles[i] with the key buffer keys[i], a get equal
  * (records null, or records[i] 0), or a read of records[i] records from

@@ -1511,6 +1511,11 @@ int locate(Handle& h, int base, const void* key, const void* data, RowView& view
             found = fromAhead = true;
             return 0;
         }
+        // rows read ahead that a change of the file (a write of another
+        // handle, another process's commit) left unread: the run starts
+        // again from few rows
+        if (h.aheadOp == base && h.aheadAt < h.ahead.size())
+            h.runLength = 0;
         // The query below starts from the current record's key, and reads
         // into the buffer of the rows read ahead.
         dropAhead(h);
@@ -2873,6 +2878,40 @@ int getMany(uint16_t handle, int op, void* key, void* data, int length, int* cou
 }
 }  // namespace
 
+int RecmanGetFirstFrom(uint16_t handle, int byKey, const void* from, int matchOffset,
+                       int matchLength, const void* match, void* data, int length, void* key)
+{
+    try {
+        Handle* h = getHandle(handle);
+        if (!h)
+            return B_FILE_NOT_OPEN;
+        if (length < 0 || matchOffset < 0 || matchLength < 0 || (matchLength > 0 && !match))
+            return B_INVALID_OPERATION;
+        if (!validKey(*h, h->keyNo) || !validKey(*h, byKey))
+            return B_INVALID_KEY_NUMBER;
+        if (!from)
+            return B_KEY_BUFFER_TOO_SHORT;
+        Store& f = *h->file;
+        dropAhead(*h);
+        h->runOp = -1;
+        h->keptKey = -1;
+        const std::string enc =
+            encodeBufferKey(f.keys()[size_t(byKey)], static_cast<const uint8_t*>(from));
+        const std::string m(static_cast<const char*>(match), size_t(matchLength));
+        Row row;
+        bool found = false;
+        if (const int st = f.firstFrom(h->keyNo, byKey, enc, uint32_t(matchOffset), m, row, found))
+            return st;
+        if (!found)
+            return B_END_OF_FILE;
+        copyOut(*h, viewOf(row), data, length, key, true);
+        setCurrent(*h, row);
+        return 0;
+    } catch (...) {
+        return B_IO_ERROR;
+    }
+}
+
 int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int length, int* count)
 {
     return getMany(handle, op, key, data, length, count, nullptr);
@@ -3107,6 +3146,9 @@ int BtrWrite(int op, uint16_t handle, void* key, void* data, int length)
         if (!h)
             return B_FILE_NOT_OPEN;
         dropAhead(*h);
+        // the rows a run of reads takes next start few again: a walk that
+        // writes each record it reads reads each once
+        h->runOp = -1;
         if (length < 0)
             return B_DATA_BUFFER_TOO_SHORT;
         if (h->file->readOnly && (op == B_INSERT || op == B_UPDATE || op == B_DELETE))

@@ -1369,6 +1369,40 @@ int PgFile::keyWalk(int key, bool next, const std::string& enc, uint32_t pos, in
                     p.n, p.v, p.l, rows);
 }
 
+// One statement, each row tested on the server, planned for the value it
+// is given: the code's index when few codes lie at or after it, else the
+// order's index walked to the first row that passes.
+int PgFile::firstFrom(int order, int by, const std::string& enc, uint32_t at,
+                      const std::string& match, Row& row, bool& found)
+{
+    found = false;
+    if (!validKey(order) || !validKey(by))
+        return B_INVALID_KEY_NUMBER;
+    const std::string& o = cols_[size_t(order)];
+    Params p;
+    p.bytes(enc);
+    p.bytes(match);
+    p.i4(int32_t(at) + 1);
+    RowSet rows;
+    if (const int st = conn_->simple("SET plan_cache_mode = force_custom_plan"))
+        return st;
+    int st =
+        readRows("ff" + std::to_string(order) + "_" + std::to_string(by),
+                 "SELECT pos, ver, data FROM " + tbl_ + " WHERE " + cols_[size_t(by)] +
+                     " >= $1::bytea AND (length($2::bytea) = 0 OR substring(data from $3::int4 for "
+                     "length($2::bytea)) = $2::bytea) ORDER BY " +
+                     o + ", pos LIMIT 1",
+                 p.n, p.v, p.l, rows);
+    const int back = conn_->simple("SET plan_cache_mode = force_generic_plan");
+    if (!st)
+        st = back;
+    if (st || rows.empty())
+        return st;
+    row = rows.row(0);
+    found = true;
+    return 0;
+}
+
 int PgFile::readRow(const std::string& tag, const std::string& sql, int64_t param, Row& row,
                     bool& found)
 {
@@ -1839,6 +1873,44 @@ void PgFile::rollback()
     conn_->simple("ROLLBACK");
 }
 
+namespace {
+// Rows a round trip of the key build reads, and keys it sends.
+constexpr int kKeyBatch = 8192;
+
+// Sends the rows of `text` (COPY's text form) into the COPY under way.
+int copyRows(PgConn& c, const std::string& text)
+{
+    if (PQputCopyData(c.pg, text.data(), int(text.size())) != 1) {
+        c.lost = PQstatus(c.pg) == CONNECTION_BAD;
+        return c.lost ? int(B_SESSION_LOST) : int(B_IO_ERROR);
+    }
+    return 0;
+}
+
+// Ends the COPY under way: its status.
+int copyEnd(PgConn& c)
+{
+    if (PQputCopyEnd(c.pg, nullptr) != 1) {
+        c.lost = PQstatus(c.pg) == CONNECTION_BAD;
+        return c.lost ? int(B_SESSION_LOST) : int(B_IO_ERROR);
+    }
+    int st = 0;
+    while (PGresult* r = PQgetResult(c.pg)) {
+        const int s = c.statusOf(r);
+        PQclear(r);
+        if (!st)
+            st = s;
+    }
+    return st;
+}
+}  // namespace
+
+// A key made: the records' key values, encoded here as every write encodes
+// them, go to the server in batches (the key's bytes of a batch of records
+// read through a cursor, their keys sent with COPY into a scratch table)
+// while writers wait and readers go on; then, under the table's exclusive lock, the column is
+// added, filled from the scratch table in one statement and indexed. A
+// dropped key is its column dropped.
 int PgFile::changeKeys(const KeyDef* add, int dropNo, int& keyNo)
 {
     conn_->ahead.clear();
@@ -1849,7 +1921,8 @@ int PgFile::changeKeys(const KeyDef* add, int dropNo, int& keyNo)
     if (conn_->snapshot)
         return B_FILE_IN_USE;
     int st = transaction(*conn_, [&]() -> int {
-        int s = conn_->simple("LOCK TABLE " + tbl_ + " IN ACCESS EXCLUSIVE MODE");
+        int s = conn_->simple("LOCK TABLE " + tbl_ + " IN " + (add ? "SHARE" : "ACCESS EXCLUSIVE") +
+                              " MODE");
         if (s)
             return s;
         Result m;
@@ -1861,36 +1934,71 @@ int PgFile::changeKeys(const KeyDef* add, int dropNo, int& keyNo)
             return B_FILE_NOT_FOUND;
         const int gen = getI4(m.r, 0, 0) + 1;
         const int next = getI4(m.r, 0, 1);
+        if (add) {
+            // only the bytes of the key's segments leave the server
+            std::string cols;
+            size_t end = 0;
+            for (const Segment& g : add->segs) {
+                cols += ", substring(data from " + std::to_string(g.position) + " for " +
+                        std::to_string(g.length) + ")";
+                end = std::max(end, size_t(g.position) - 1 + g.length);
+            }
+            if ((s = conn_->simple("CREATE TEMP TABLE rm_newkey(pos int8, k bytea) ON COMMIT DROP;"
+                                   " DECLARE rm_keyrows NO SCROLL CURSOR FOR SELECT pos" +
+                                   cols + " FROM " + tbl_)))
+                return s;
+            static const char hex[] = "0123456789abcdef";
+            std::string enc, text;
+            std::vector<uint8_t> rec(end);
+            for (;;) {
+                Result rows;
+                rows.r = conn_->exec("FETCH " + std::to_string(kKeyBatch) + " FROM rm_keyrows", s);
+                if (s)
+                    return s;
+                const int n = PQntuples(rows.r);
+                if (n == 0)
+                    break;
+                text.clear();
+                for (int i = 0; i < n; ++i) {
+                    // the record's key bytes in their places, zeros between
+                    // them and past a short record's end
+                    std::fill(rec.begin(), rec.end(), uint8_t(0));
+                    for (size_t g = 0; g < add->segs.size(); ++g)
+                        std::memcpy(rec.data() + add->segs[g].position - 1,
+                                    PQgetvalue(rows.r, i, int(g) + 1),
+                                    std::min<size_t>(size_t(PQgetlength(rows.r, i, int(g) + 1)),
+                                                     add->segs[g].length));
+                    encodeRecordKey(*add, rec.data(), rec.size(), enc);
+                    text += std::to_string(getI8(rows.r, i, 0));
+                    text += "\t\\\\x";
+                    for (const char ch : enc) {
+                        text += hex[uint8_t(ch) >> 4];
+                        text += hex[uint8_t(ch) & 15];
+                    }
+                    text += '\n';
+                }
+                Result copy;
+                copy.r = PQexec(conn_->pg, "COPY rm_newkey(pos, k) FROM STDIN");
+                if (PQresultStatus(copy.r) != PGRES_COPY_IN)
+                    return conn_->statusOf(copy.r);
+                if ((s = copyRows(*conn_, text)) || (s = copyEnd(*conn_)))
+                    return s;
+                if (n < kKeyBatch)
+                    break;
+            }
+            if ((s = conn_->simple("CLOSE rm_keyrows; ANALYZE rm_newkey")))
+                return s;
+        }
         // a writer that does not know this layout yet is refused by the check
-        if ((s = conn_->simple("ALTER TABLE " + tbl_ + " DROP CONSTRAINT " + tbl_ + "_gen")))
-            return s;
+        std::string sql = "LOCK TABLE " + tbl_ + " IN ACCESS EXCLUSIVE MODE; ALTER TABLE " + tbl_ +
+                          " DROP CONSTRAINT " + tbl_ + "_gen";
         if (add) {
             const std::string col = "kc" + std::to_string(next);
-            if ((s = conn_->simple("ALTER TABLE " + tbl_ + " ADD COLUMN " + col + " bytea")))
-                return s;
-            Result all;
-            all.r = conn_->exec("SELECT pos, data FROM " + tbl_, s);
-            if (s)
-                return s;
-            const std::string upd = "UPDATE " + tbl_ + " SET " + col +
-                                    " = $2::bytea, gen = " + std::to_string(gen) +
-                                    " WHERE pos = $1::int8";
-            for (int i = 0; i < PQntuples(all.r); ++i) {
-                const auto* d = reinterpret_cast<const uint8_t*>(PQgetvalue(all.r, i, 1));
-                const std::string enc = encodeRecordKey(*add, d, size_t(PQgetlength(all.r, i, 1)));
-                Params p;
-                p.i8(getI8(all.r, i, 0));
-                p.bytes(enc);
-                Result u;
-                u.r = PQexecParams(conn_->pg, upd.c_str(), p.n, nullptr, p.v, p.l, binaryFormats(),
-                                   1);
-                if ((s = conn_->statusOf(u.r)))
-                    return s;
-            }
-            if ((s = conn_->simple("ALTER TABLE " + tbl_ + " ALTER COLUMN " + col +
-                                   " SET NOT NULL")))
-                return s;
-            if ((s = conn_->simple(indexSql(tbl_, tbl_ + "_" + col, col, add->duplicates))))
+            sql += "; ALTER TABLE " + tbl_ + " ADD COLUMN " + col + " bytea; UPDATE " + tbl_ +
+                   " t SET " + col + " = n.k, gen = " + std::to_string(gen) +
+                   " FROM rm_newkey n WHERE t.pos = n.pos; ALTER TABLE " + tbl_ + " ALTER COLUMN " +
+                   col + " SET NOT NULL; " + indexSql(tbl_, tbl_ + "_" + col, col, add->duplicates);
+            if ((s = conn_->simple(sql)))
                 return s;
             const auto spec = add->spec();
             Params p;
@@ -1907,7 +2015,7 @@ int PgFile::changeKeys(const KeyDef* add, int dropNo, int& keyNo)
                 return s;
         } else {
             const std::string col = cols_[size_t(dropNo)];
-            if ((s = conn_->simple("ALTER TABLE " + tbl_ + " DROP COLUMN " + col)))
+            if ((s = conn_->simple(sql + "; ALTER TABLE " + tbl_ + " DROP COLUMN " + col)))
                 return s;
             const std::string n = std::to_string(dropNo);
             Result a, b, c;

@@ -235,6 +235,8 @@ public:
     bool local() const override { return false; }
     int keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, int limit, RowSet& rows,
                  bool append = false) override;
+    int firstFrom(int order, int by, const std::string& enc, uint32_t at, const std::string& match,
+                  Row& row, bool& found) override;
     int keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int limit,
                 RowSet& rows) override;
     int byPosition(uint32_t pos, Row& row, bool& found) override;

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace recman {
 
@@ -44,6 +45,42 @@ int Store::keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int
     const int got = int(rows.size() - had);
     if (!st && got < limit)
         st = keyQuery(key, next ? KQ_GT : KQ_LT, &enc, 0, limit - got, rows, true);
+    return st;
+}
+
+int Store::firstFrom(int order, int by, const std::string& enc, uint32_t at,
+                     const std::string& match, Row& row, bool& found)
+{
+    found = false;
+    constexpr int kBatch = 512;
+    const KeyDef& o = keys_[size_t(order)];
+    const KeyDef& b = keys_[size_t(by)];
+    RowSet rows;
+    std::string e;
+    int st = keyQuery(order, KQ_FIRST, nullptr, 0, kBatch, rows);
+    while (!st && !rows.empty()) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const uint8_t* d = rows.data(i);
+            const size_t len = rows.items[i].len;
+            if (!match.empty() && (size_t(at) + match.size() > len ||
+                                   std::memcmp(d + at, match.data(), match.size())))
+                continue;
+            encodeRecordKey(b, d, len, e);
+            if (e.compare(enc) < 0)
+                continue;
+            row = rows.row(i);
+            found = true;
+            return 0;
+        }
+        if (rows.size() < size_t(kBatch))
+            return 0;
+        const size_t last = rows.size() - 1;
+        encodeRecordKey(o, rows.data(last), rows.items[last].len, e);
+        const uint32_t pos = rows.items[last].pos;
+        rows.clear();
+        st = o.duplicates ? keyWalk(order, true, e, pos, kBatch, rows)
+                          : keyQuery(order, KQ_GT, &e, 0, kBatch, rows);
+    }
     return st;
 }
 

@@ -147,6 +147,11 @@ public:
     // `enc`. At most `limit`, appended to `rows`.
     virtual int keyWalk(int key, bool next, const std::string& enc, uint32_t pos, int limit,
                         RowSet& rows);
+    // The first row in the order of key `order` whose key `by` encodes at
+    // or after `enc` and whose bytes from `at` are `match` (empty: any).
+    // Here a walk of the order in batches; a store may ask it at once.
+    virtual int firstFrom(int order, int by, const std::string& enc, uint32_t at,
+                          const std::string& match, Row& row, bool& found);
     virtual int byPosition(uint32_t pos, Row& row, bool& found) = 0;
     // dir: 0 first, 1 next, 2 prev, 3 last
     virtual int step(int dir, uint32_t pos, int limit, RowSet& rows) = 0;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <random>
@@ -271,6 +272,30 @@ std::string Name(const Case& c)
 {
     const char* kinds[] = {"customer", "product", "service"};
     return std::string(kinds[static_cast<int>(c.kind)]) + " " + c.oldCode + " -> " + c.newCode;
+}
+
+// A file walked whole is named with the records walked so far, up to all
+// of them, so that a long walk is never silent.
+TEST_F(CodeReplaceTest, AFileWalkedWholeIsShownWithItsRecordsCounted)
+{
+    const Case& c = kCases[2];
+    Fill(c);
+    std::vector<std::string> lines;
+    Table master;
+    const customers::ReplaceOutcome outcome =
+        customers::ReplaceCode(c.kind, master, c.oldCode, c.newCode,
+                               [&lines](const char* line) { lines.push_back(line); });
+    ASSERT_TRUE(outcome.Ok());
+    const std::string products = GetDataFileName(No(FileNo::Products));
+    bool counted = false;
+    for (const std::string& line : lines) {
+        int done = 0, total = 0;
+        char name[32] = {};
+        if (std::sscanf(line.c_str(), "%31s %d of %d", name, &done, &total) == 3 &&
+            name == products && done == total && total > 0)
+            counted = true;
+    }
+    EXPECT_TRUE(counted) << "no line counts every record of " << products;
 }
 
 TEST_F(CodeReplaceTest, EveryFileTakesTheNewCodeAndKeepsItsRecords)

@@ -571,6 +571,49 @@ TEST_F(CopyTest, ALargeFileIsCopiedWholeWithItsRecordsCounted)
     EXPECT_EQ(total, "4,001");
 }
 
+// A set-up copy's reset of a large file's totals counts its records as it
+// goes, and resets every one of them.
+TEST_F(CopyTest, ASetUpCopyCountsTheRecordsWhoseTotalsItResets)
+{
+    const std::string customers = store_ + "/" + NameOf(FileNo::Customers);
+    const int length = StoredRecordLength(customers);
+    uint16_t h = 0;
+    ASSERT_EQ(BtrOpenFile(&h, customers.c_str(), 0, 0), 0);
+    BtrTransaction(B_BEGIN_TRAN);
+    for (int i = 0; i < 4000; ++i) {
+        Bytes r(static_cast<size_t>(length), 0x11);
+        std::snprintf(reinterpret_cast<char*>(r.data()), 12, "C%09d", i);
+        ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, r.data(), length), 0);
+    }
+    BtrTransaction(B_END_TRAN);
+    BtrCloseFile(h);
+    const std::vector<Bytes> before = AllRecords(customers);
+
+    FxTranscriptClear();
+    const std::string copy = Folder("copy");
+    ASSERT_EQ(Copy(copy, 0), 0) << Transcript();
+    const std::vector<Bytes> copied = AllRecords(copy + "/" + NameOf(FileNo::Customers));
+    ASSERT_EQ(copied.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        ASSERT_EQ(copied[i], WithTotalsReset(before[i], kTotals[1])) << i;
+
+    const std::string transcript = Transcript();
+    const std::regex line("status RSMsgCopyFiles line 1 \"" + NameOf(FileNo::Customers) +
+                          ", file [0-9]+ of [0-9]+: totals reset, ([0-9,]+) of ([0-9,]+) "
+                          "records\"");
+    std::vector<std::string> counts;
+    std::string total;
+    for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        counts.push_back((*it)[1]);
+        total = (*it)[2];
+    }
+    ASSERT_GE(counts.size(), 2u) << transcript;
+    EXPECT_EQ(counts.front(), "0");
+    EXPECT_EQ(counts.back(), total);
+    EXPECT_EQ(total, "4,001");
+}
+
 // Another station has the source's customer file open and has just written
 // to it: what it committed is in the copy.
 TEST_F(CopyTest, RecordsAnotherStationCommittedAreCopied)

@@ -532,6 +532,17 @@ TEST_F(LookupLibrary, CallbackRowsPageThroughTheSlotsAndAnUnknownStatusEndsADire
     EXPECT_STREQ(record, "grape");
     EXPECT_NE(std::string(FxTranscript()).find("reader answered 77"), std::string::npos)
         << FxTranscript();
+
+    // a file another station holds for the while is told busy
+    FxReset();
+    Rows::status = B_FILE_IN_USE;
+    ASSERT_EQ(FxScriptLoad("key End\nkey Down\nkey Enter\n"), 0);
+    {
+        CEnhLookDlg dialog(&lookup, LK_DIALOG_ID, nullptr);
+        EXPECT_EQ(dialog.Process(), 1);
+    }
+    EXPECT_NE(std::string(FxTranscript()).find("busy at another station"), std::string::npos)
+        << FxTranscript();
 }
 
 TEST_F(LookupLibrary, CellsOfDatesAndAmountsShowBlankWhenInvalid)
