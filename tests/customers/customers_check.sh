@@ -66,9 +66,10 @@ wait_for "Customers  Page 1 of 2"
 send C 1 0 0 Enter
 wait_for "Corner Cafe"
 # the keys of the stored customer on one row (the beginning balances
-# among them), F1 still saying Help; on its name F5 and F8 have nothing to
-# look up or edit and leave the row
-wait_for "F1 Help  F2  F10 OK  ESC Close  F6 Delete  F3 Notes  F7 Balances  F9 Dial"
+# among them), F1 and F2 still saying Help and Options, Esc's caption the
+# one left out; on its name F5 and F8 have nothing to look up or edit and
+# leave the row
+wait_for "F1 Help  F2 Options  F10 OK  ESC  F6 Delete  F3 Notes  F7 Balances  F9 Dial"
 send S-F5
 wait_for "Customer Addresses"
 send Escape

@@ -101,6 +101,17 @@ TEST(Money, IsTheScreensRuleAtTheEdges)
     EXPECT_TRUE(std::isnan(bwps::money::Round(nan, 2)) && std::isnan(FxRound(nan, 2)));
 }
 
+// A number past the places a double has is whole already: it comes back as
+// it is, never moved by the noise allowance, never made infinite.
+TEST(Money, AWholeNumberPastTheDoublesPlacesStaysItself)
+{
+    const double cases[] = {4503599627370496.0, -4503599627370496.0, 9007199254740994.0, 1e300,
+                            std::numeric_limits<double>::max()};
+    for (const double value : cases)
+        for (int decimals : {0, 2, 12})
+            EXPECT_EQ(bwps::money::Round(value, decimals), value) << value << " to " << decimals;
+}
+
 TEST(Money, ATenthOfACentIsNoAmount)
 {
     EXPECT_TRUE(bwps::money::IsZero(0.0009));

@@ -323,6 +323,50 @@ TEST_F(WriterTest, SilentFileReportKeepsTheCallersFileAndMode)
     EXPECT_EQ(head.find("No version information"), std::string::npos) << head;
 }
 
+// A text cell a spreadsheet would take as a formula starts with an
+// apostrophe in a report's separated values, and is shown as text; a
+// negative amount stays a number.
+TEST_F(WriterTest, SeparatedValuesKeepTextThatLooksLikeAFormulaText)
+{
+    const fs::path file = data_ / "formulas.csv";
+    TagRepInfo r = Silent(REPORT_TO_TEXT_FILE);
+    r.outputMode = REPORT_MODE_SEPARATED;
+    std::snprintf(r.outputFile, sizeof r.outputFile, "%s", file.c_str());
+    ASSERT_EQ(ReportOpen(&r, "List"), 1);
+    const char* texts[] = {"=1+2", "+44 20 7946", "-minus", "@SUM(A1)", "plain"};
+    const double amount = -7.25;
+    for (const char* text : texts) {
+        std::array<TagRepColumn, 3> row{};
+        row[0].type = REPORT_TYPE_TEXT;
+        std::snprintf(row[0].format, sizeof row[0].format, "%%-20s");
+        row[0].value = text;
+        row[0].width = 20;
+        row[1].type = REPORT_TYPE_DOUBLE;
+        std::snprintf(row[1].format, sizeof row[1].format, "%%12.2f");
+        row[1].value = &amount;
+        row[1].column = 30;
+        row[1].width = 12;
+        ReportWriteColumnRow(&r, row.data(), 1);
+    }
+    ReportClose(&r);
+    EXPECT_EQ(Slurp(file),
+              "\"'=1+2\",-7.25\r\n\"'+44 20 7946\",-7.25\r\n\"'-minus\",-7.25\r\n"
+              "\"'@SUM(A1)\",-7.25\r\n\"plain\",-7.25\r\n");
+}
+
+// A report to a file named without a folder goes to the open company's
+// folder, never to the program folder every company shares.
+TEST_F(WriterTest, AReportToABareFileNameGoesToTheCompanyFolder)
+{
+    TagRepInfo r = Silent(REPORT_TO_TEXT_FILE);
+    std::snprintf(r.outputFile, sizeof r.outputFile, "LISTING.TXT");
+    ASSERT_EQ(ReportOpen(&r, "Stock list"), 1) << Transcript();
+    WriteSmallReport(r);
+    EXPECT_EQ(ReportClose(&r), 0);
+    EXPECT_NE(Slurp(data_ / "LISTING.TXT").find("Washers"), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::path(GetProgramPath()) / "LISTING.TXT"));
+}
+
 TEST_F(WriterTest, WorkbookKeepsNumbersAsNumbers)
 {
     const fs::path file = data_ / "list.xlsx";
