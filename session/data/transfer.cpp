@@ -611,6 +611,8 @@ std::string FlagKeeps(const Column& col)
     return keeps;
 }
 
+const char* AllowedWhat(const Column& col);
+
 // Stores one field in the record by its column; false with the reason.
 bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std::string& why)
 {
@@ -622,8 +624,12 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
             if (text.size() > 1) {
                 // a flag names what it keeps ("TRUE", "Yes" or "Y " for Y)
                 why = "\"" + bwps::encoding::Utf8FromStored(text) + "\"";
-                why += FlagForm(col) != nullptr ? ": " + FlagKeeps(col)
-                                                : std::string(" is longer than one character");
+                if (const char* what = AllowedWhat(col))
+                    why += std::string(": ") + what;
+                else if (FlagForm(col) != nullptr)
+                    why += ": " + FlagKeeps(col);
+                else
+                    why += " is longer than one character";
                 return false;
             }
             record[o] = text.empty() ? 0 : static_cast<uint8_t>(text[0]);
@@ -794,6 +800,16 @@ constexpr Allowed kAllowed[] = {
     {bwps::FileNo::Products, 270, nullptr, 1, INT16_MAX, "the units are at least 1"},
     {bwps::FileNo::Products, 272, nullptr, 1, INT16_MAX, "the units are at least 1"},
 };
+
+// What a column of a master file holds, where it is one of those; null
+// for any other column.
+const char* AllowedWhat(const Column& col)
+{
+    for (const Allowed& a : kAllowed)
+        if (a.file == col.file && a.offset == col.info.Offset)
+            return a.what;
+    return nullptr;
+}
 
 // False (with the reason) when the column's stored value is outside what
 // its file allows.

@@ -864,9 +864,9 @@ TEST_F(DataCommandsTest, AFlagValueASpreadsheetWritesIsRefusedWithWhatTheFlagKee
         const Outcome out =
             Bwpos({"import", "--company", company_, "20", csv, "--columns", "1,2,26"});
         EXPECT_EQ(out.status, 1) << out.out;
-        EXPECT_NE(out.out.find(std::string("line 1, column 3: \"") + r.named +
-                               "\": the column keeps Y or N"),
-                  std::string::npos)
+        EXPECT_NE(
+            out.out.find(std::string("line 1, column 3: \"") + r.named + "\": the flag is Y or N"),
+            std::string::npos)
             << out.out;
         EXPECT_EQ(Count(20), before);
     }
@@ -882,6 +882,13 @@ TEST_F(DataCommandsTest, AFlagValueASpreadsheetWritesIsRefusedWithWhatTheFlagKee
     std::ofstream(csv, std::ios::trunc) << "\"FLAGC\",\"Flag\",,\r\n";
     out = Bwpos({"import", "--company", company_, "10", csv, "--columns", "1,53,14,69"});
     ASSERT_EQ(out.status, 0) << out.out;
+    // and a customer's flag named by its layout's values
+    std::ofstream(csv, std::ios::trunc) << "\"FLAGD\",\"Flag\",O,Active\r\n";
+    out = Bwpos({"import", "--company", company_, "10", csv, "--columns", "1,53,14,69"});
+    EXPECT_EQ(out.status, 1) << out.out;
+    EXPECT_NE(out.out.find("line 1, column 4: \"Active\": the column keeps A or I"),
+              std::string::npos)
+        << out.out;
 }
 
 // A character the stored texts cannot hold is named as it was written, and
@@ -1039,7 +1046,7 @@ TEST_F(DataCommandsTest, MasterItemsSerialNumbersAndAPromotionFromOneScript)
            "type 1\nkey Enter\ntype PO7\nkey Enter\ntype VEND\nkey Enter\ntype 120226\nkey "
            "Enter\nkey Enter\n"
            "type 3\nkey Enter\ntype INV9\nkey Enter\ntype C100\nkey Enter\ntype 120526\nkey "
-           "Enter\nkey Enter\nkey Esc\nanswer Yes\n"
+           "Enter\nkey Enter\nkey Esc\n"
            // the promotional prices: 10 percent off TV for December
            "key Enter\ntype 12012026\nkey Enter\ntype 12312026\nkey Enter\n"
            "type Product\nkey Enter\ntype TV\nkey Enter\ntype TV\nkey Enter\n"

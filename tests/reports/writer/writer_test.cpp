@@ -996,7 +996,7 @@ TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
     const struct {
         const char* script;
         int opens;
-        const char* file;  // in the program folder
+        const char* file;  // in the company folder
         const char* refusal;
     } cases[] = {
         {"field 1 Export\nkey Enter\nfield 5 File by type\nfield 6 dlg.xlsx\nkey F10\n", 1,
@@ -1028,7 +1028,7 @@ TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
             WriteSmallReport(r);
             ASSERT_EQ(ReportClose(&r), 0) << ReportEngineLastError();
             if (fs::path(c.file).extension() == ".csv") {
-                const std::string csv = Slurp(program_ / c.file);
+                const std::string csv = Slurp(data_ / c.file);
                 EXPECT_NE(csv.find("\"Nuts <big> & bolts\",1234.50\r\n"), std::string::npos) << csv;
                 continue;
             }
@@ -1037,14 +1037,14 @@ TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
                 "openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
                 "print([v for row in ws.iter_rows(values_only=True) for v in row if v is not "
                 "None])\" " +
-                (program_ / c.file).string());
+                (data_ / c.file).string());
             EXPECT_NE(cells.find("'Nuts <big> & bolts', 1234.5"), std::string::npos) << cells;
             EXPECT_EQ(GetSessionPaths()->ReportDestination,
                       std::string(c.script).rfind("field 1 Export", 0) == 0 ? REPORT_TO_EXPORT
                                                                             : REPORT_TO_TEXT_FILE)
                 << "the next report starts there";
         } else if (c.file != nullptr) {
-            EXPECT_FALSE(fs::exists(program_ / c.file));
+            EXPECT_FALSE(fs::exists(data_ / c.file));
         }
     }
 }
@@ -1288,7 +1288,7 @@ TEST_F(WriterTest, PrinterScreenAlignmentTestComesBeforeACustomFormat)
         PrintCustomFormat(0, "TINY.FMT");
         const std::string t = Transcript();
         EXPECT_EQ(t.find("run begin RSTestPrinter") != std::string::npos, c.atTest != nullptr) << t;
-        EXPECT_EQ(Slurp(program_ / file).find("Tiny format line") != std::string::npos, c.printed)
+        EXPECT_EQ(Slurp(data_ / file).find("Tiny format line") != std::string::npos, c.printed)
             << t;
     }
 }
@@ -1422,8 +1422,8 @@ TEST_F(WriterTest, LayoutDialogKeepsTheFolderOfALongOfferedFile)
         fs::path written;
     } cases[] = {
         {"field 1 File\nkey Enter\nkey F10\n", folder / "OFFERED.PRN"},
-        // a name typed alone is in the program folder, as everywhere
-        {"field 1 File\nkey Enter\nfield 3 TYPED.PRN\nkey F10\n", program_ / "TYPED.PRN"},
+        // a name typed alone is in the company folder, as everywhere
+        {"field 1 File\nkey Enter\nfield 3 TYPED.PRN\nkey F10\n", data_ / "TYPED.PRN"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

@@ -418,8 +418,9 @@ TEST_F(Users, SecuredCommandsFollowTheirRight)
     ASSERT_EQ(BWPSCheckUser(&inForce, "BOB", &idOk, "pw2", &passwordOk), 1);
     EXPECT_EQ(CheckUserGroupAccess(140), 0);
     EXPECT_EQ(TranscriptCount(kNoRight), 1) << Transcript();  // refused with its message
-    // which names the right, as the host's line does
-    EXPECT_EQ(TranscriptCount("The right refused: \"Function 140\" (right 30)."), 1)
+    // which names the right, as the host's line does (the transcript
+    // writes a quote within a message as \")
+    EXPECT_EQ(TranscriptCount("The right refused: \\\"Function 140\\\" (right 30)."), 1)
         << Transcript();
     EXPECT_EQ(CheckUserGroupAccess(112), 1);
     EXPECT_EQ(CheckUserGroupAccess(113), 1);
