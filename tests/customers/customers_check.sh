@@ -98,10 +98,11 @@ if command -v pdftotext >/dev/null 2>&1; then
     pdftotext -layout "${pdf:-none}" - 2>/dev/null | grep -q "GRAND TOTAL" ||
         { echo "FAILED: no printed purchase history in ${pdf:-prints/}"; fail=1; }
 fi
+# the workbook, typed without a folder, lies in the company's folder
 if /usr/bin/python3 -c "import openpyxl" 2>/dev/null; then
     cells=$(/usr/bin/python3 -c "import openpyxl,sys
 ws=openpyxl.load_workbook(sys.argv[1]).active
-print([v for row in ws.iter_rows(values_only=True) for v in row if v is not None])" "$prog/hist.xlsx" 2>&1)
+print([v for row in ws.iter_rows(values_only=True) for v in row if v is not None])" "$work/demo/hist.xlsx" 2>&1)
     grep -q "'INSTALL', 'Service'" <<<"$cells" && grep -q "60.0\b\|60," <<<"$cells" ||
         { echo "FAILED: the workbook does not hold the purchase history: $cells"; fail=1; }
 fi
