@@ -20,17 +20,12 @@ install(TARGETS recman RuDeRivi DuVaVedu bwpsbase bwps_message_names
 install(TARGETS bwpos-1 duzo20 BWOffice BwPoOffi DuVoDod
   LIBRARY DESTINATION ${BWPS_INSTALL_PROGRAMDIR})
 
-# The base folders as the build wrote them, without what a run of the
-# build's own program left there: the company list, the window positions,
-# the record manager's journal files and crash markers.
-install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/RAZAVUR ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/ROVAZERI
-  DESTINATION ${BWPS_INSTALL_PROGRAMDIR}
-  PATTERN BPOSCID.DB EXCLUDE
-  PATTERN BPOSWPOS.DB EXCLUDE
-  PATTERN *-wal EXCLUDE
-  PATTERN *-shm EXCLUDE
-  PATTERN *-journal EXCLUDE
-  PATTERN .recman-tx-* EXCLUDE)
+# The base folders as the build wrote them: from the copy nothing runs in
+# (tools/CMakeLists.txt), never from the program folder, where the build's
+# programs and tests leave a company list, stations, drawers, window
+# positions, logs and markers.
+install(DIRECTORY ${BWPS_BASEFILES_STAGE}/RAZAVUR ${BWPS_BASEFILES_STAGE}/ROVAZERI
+  DESTINATION ${BWPS_INSTALL_PROGRAMDIR})
 
 # <prefix>/bin/bwpos: a relative link, so that the prefix may move (and
 # the prefix given to cmake --install counts).

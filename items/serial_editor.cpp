@@ -263,6 +263,8 @@ int SerialExit(Screen& s)
         s.isNew = false;
         ShowUnit(s);
         FxSetKeyState(&s.main, kKeyDelete, 1);
+        // a unit only looked up is as stored: nothing to lose by leaving
+        FxFormSetChanged(&s.main, 0);
     } else if (st.Is(B_KEY_NOT_FOUND)) {
         if (!s.isNew || bwps::text::FieldTrim(s.unit.Code, sizeof s.unit.Code) != code ||
             bwps::text::FieldTrim(s.unit.Serial, sizeof s.unit.Serial) != serial) {
@@ -315,6 +317,7 @@ int SaveUnit(Screen& s)
     }
     s.isNew = false;
     FxSetKeyState(&s.main, kKeyDelete, 1);
+    FxFormSetChanged(&s.main, 0);
     FxShowStatusText("Saved.");
     return FX_GO_ON;
 }

@@ -8,9 +8,9 @@ set -euo pipefail
 # What the installed program and its libraries load (the libraries each
 # links, and the font the report engine draws with).
 runtime=(libc6 libgcc-s1 libstdc++6 libsqlite3-0 libpq5 libncursesw6 libtinfo6 libarchive13 libzip4
-         libxlsxwriter4 libcairo2 libpango-1.0-0 libpangocairo-1.0-0 libglib2.0-0 fonts-dejavu-core)
+         zlib1g libxlsxwriter4 libcairo2 libpango-1.0-0 libpangocairo-1.0-0 libglib2.0-0 fonts-dejavu-core)
 build=(cmake g++ make pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev
-       libarchive-dev libxlsxwriter-dev libcairo2-dev libpango1.0-dev libzip-dev python3-openpyxl
+       libarchive-dev libxlsxwriter-dev libcairo2-dev libpango1.0-dev libzip-dev zlib1g-dev python3-openpyxl
        poppler-utils libpq-dev postgresql clang-format tmux ccache lld)
 if [ "${1:-}" = "--run-time" ]; then
   printf '%s\n' "${runtime[@]}"

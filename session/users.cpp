@@ -4,7 +4,9 @@
 #include "bwps/users.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include <bwps/message_names.h>
@@ -402,7 +404,15 @@ BWPS_EXPORT int CheckUserAccess(int right, uint16_t handle, const char* userId, 
             RightsToPlain(record.Rights);
             result = right >= 1 && right <= USER_RIGHT_COUNT && record.Rights[right - 1] == 'Y';
             if (!result && showMessage) {
-                ShowMessage(bwps::msg::kYouDoNotHaveRightTo, MESSAGE_DEFAULT_CONTEXT);
+                // the refusal names the right, as the host's line does
+                char name[sizeof SecuredFunctionRecord{}.Name] = {};
+                GetRightName(right, name, sizeof name);
+                const std::string which =
+                    name[0] != '\0'
+                        ? "\"" + std::string(name) + "\" (right " + std::to_string(right) + ")"
+                        : "right " + std::to_string(right);
+                ShowMessageWithLines(bwps::msg::kYouDoNotHaveRightTo, MESSAGE_DEFAULT_CONTEXT,
+                                     ("The right refused: " + which + ".").c_str());
                 g_refusedRight = right;
             }
         } else if (status == B_KEY_NOT_FOUND) {
@@ -418,6 +428,23 @@ BWPS_EXPORT int CheckUserAccess(int right, uint16_t handle, const char* userId, 
 BWPS_EXPORT int TakeRefusedRight(void)
 {
     return std::exchange(g_refusedRight, 0);
+}
+
+BWPS_EXPORT int GetRightName(int right, char* name, int size)
+{
+    if (name == nullptr || size <= 0)
+        return 0;
+    name[0] = '\0';
+    Table functions;
+    if (!functions.Open(FileNo::MenuRights).Ok())
+        return 0;
+    bwps::KeyBuffer key;
+    key.Set(static_cast<int16_t>(right));
+    SecuredFunctionRecord record{};
+    if (!functions.Get(B_GET_EQUAL, key, record).Ok())
+        return 0;
+    const std::string text = bwps::text::FieldTrim(record.Name, sizeof record.Name);
+    return std::snprintf(name, static_cast<size_t>(size), "%s", text.c_str());
 }
 
 BWPS_EXPORT int BWPSGetUserPermit(int permissionKey, const char* userId)

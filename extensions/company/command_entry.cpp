@@ -125,7 +125,10 @@ void RunBackupRestore()
         ScreenNotInThisBuild("BackupRestore");
         return;
     }
-    const int ran = ::BackupRestore(0, 0);
+    // Offered by the sign-in for a company too old to convert: the screen
+    // restores only, and the restored company becomes the session's.
+    const bool restoreOnly = (Session()->OptionFlags & BWPS_OPTION_RESTORE_ONLY) != 0;
+    const int ran = ::BackupRestore(restoreOnly ? 1 : 0, restoreOnly ? 1 : 0);
     if (BackupRunRefused()) {
         ExitCode() = ExitNotDone;
         char reason[700] = {};
@@ -562,8 +565,13 @@ BWPS1_API int BWPSRunCommand(void)
                     " is held there (a backup or restore is running); try again when it is done";
         return 0;
     }
+    // The restore the sign-in offers for a company too old to convert runs
+    // before any company is open or anyone signed in: nothing of a company
+    // is read for it.
+    const bool restoreOnly =
+        command == CmdBackupRestore && (Session()->OptionFlags & BWPS_OPTION_RESTORE_ONLY) != 0;
     if (command != CmdLogin && command != CmdCompanyHeading && command != CmdConfirmExit &&
-        command != -102) {
+        command != -102 && !restoreOnly) {
         ReloadPasswords();
         ReloadSysInterface();
         if (command != 115 && CheckCommandAccess()) {
@@ -574,7 +582,7 @@ BWPS1_API int BWPSRunCommand(void)
     }
     SetAccountingFolderIfValid(AccountingFolderText());
 
-    if (static_cast<unsigned>(command) > 106u) {
+    if (static_cast<unsigned>(command) > 106u && !restoreOnly) {
         if (!FormatToolsReady(1, command))
             CommandNumber() = -1;
         ReadLookUpsRecord();
@@ -589,7 +597,9 @@ BWPS1_API int BWPSRunCommand(void)
     if (c) {
         c->run();
         NoteRightRefusedInside();
-        if (c->number == CmdBackupRestore)
+        // the company restored is checked (a restore the sign-in offered
+        // and left before its end restored nothing to check)
+        if (c->number == CmdBackupRestore && (!restoreOnly || ExitCode() == ExitDone))
             RestoreCheck();
     } else {
         result = -1;
@@ -597,7 +607,7 @@ BWPS1_API int BWPSRunCommand(void)
 
     ConvertAfterRestore();
     FormatToolsReady(0, -1);
-    if (command != CmdLogin && command != CmdCompanyHeading)
+    if (command != CmdLogin && command != CmdCompanyHeading && !restoreOnly)
         ShowCompanyBanner(0);
     return result;
 }

@@ -202,6 +202,9 @@ bool OpenDefaultCompany(bwps::Table& list, int* action, CompanyListRecord& recor
             *action = 27;
             return false;
         }
+        // the backup screen opens to restore only (and only the
+        // point-of-sale data: there is nothing to back up)
+        Session()->OptionFlags |= BWPS_OPTION_RESTORE_ONLY;
         ExitCode() = ExitRunRestore;
         return true;
     }

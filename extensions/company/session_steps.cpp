@@ -163,14 +163,9 @@ int TakeRefusedRight(std::string& name)
     const int right = ::TakeRefusedRight();
     if (right == 0)
         return 0;
-    bwps::Table functions;
-    if (!functions.Open(FileNo::MenuRights).Ok())
-        return right;
-    bwps::KeyBuffer key;
-    key.Set(static_cast<int16_t>(right));
-    SecuredFunctionRecord record{};
-    if (functions.Get(B_GET_EQUAL, key, record).Ok())
-        name = bwps::text::FieldTrim(record.Name, sizeof record.Name);
+    char named[sizeof SecuredFunctionRecord{}.Name] = {};
+    ::GetRightName(right, named, sizeof named);
+    name = named;
     return right;
 }
 

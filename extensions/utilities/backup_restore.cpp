@@ -637,7 +637,9 @@ BWPS1_API int ReadBackupSettings(BackupSettings* settings)
         if (!FxIsEmpty(source.c_str()))
             bwps::text::Put(out.source, sizeof out.source, source);
         result = 1;
-    } else {
+    } else if (!s.Is(B_KEY_NOT_FOUND)) {
+        // a station the file does not hold yet (the restore the sign-in
+        // offers comes before the station is known) remembers no folder
         s.Report();
     }
     if (settings != nullptr)

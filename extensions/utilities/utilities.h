@@ -142,7 +142,8 @@ enum : int {
 // file shows why it cannot be verified (CannotVerifyMessage) and gives 1.
 BWPS1_API int16_t VerifyFile(UtilityRunContext* context, int fileNumber, int32_t* interrupted);
 // Ledger pair, assembly pair, invoices, layaways, quotes. The status of a
-// failing marker pair, else 0.
+// failing marker pair, VERIFY_DECLINED when the verification of the
+// documents was not confirmed (the files after it left as they are), else 0.
 BWPS1_API int VerifyAllFiles(UtilityRunContext* context, int32_t* interrupted);
 // Header/detail pairs with deleted-transaction markers: files 6/5 and
 // 13/12. A record-manager status, 0 done.

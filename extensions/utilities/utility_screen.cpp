@@ -320,12 +320,16 @@ void RunVerify(UtilityScreen& s, int file)
             status = 0;
     }
     CloseStopMessage(s.run);
-    if (interrupted == 0 && status == 0)
-        ShowUtilityMessage(bwps::msg::kVerifyDone);
-    if (interrupted != 0)
-        Stopped();
+    // the run's window goes before the closing box, which is not drawn
+    // over what is left of it
     if (open)
         CloseStatusWindow();
+    if (interrupted == 0 && status == 0)
+        ShowUtilityMessage(bwps::msg::kVerifyDone);
+    else if (status == VERIFY_DECLINED)
+        ShowUtilityMessage(bwps::msg::kVerifyCancelled);
+    if (interrupted != 0)
+        Stopped();
 }
 
 int ProcessUtilityChoice(void* context)

@@ -975,6 +975,8 @@ BWPS1_API int VerifyAllFiles(UtilityRunContext* context, int32_t* interrupted)
     }
     for (auto document : {&VerifyInvoices, &VerifyLayaways, &VerifyQuotes}) {
         const int result = document(context, interrupted);
+        if (result == VERIFY_DECLINED)
+            return VERIFY_DECLINED;
         if ((result != VERIFY_DONE && result != VERIFY_NOT_OPENED) || Stopped(interrupted))
             return 0;
     }

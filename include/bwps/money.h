@@ -10,34 +10,18 @@
 #ifndef BWPS_MONEY_H
 #define BWPS_MONEY_H
 
-#include <cfloat>
 #include <cmath>
-#include <cstdint>
+
+#include "fx.h"
 
 namespace bwps::money {
 
-// `value` rounded to `decimals` places (0 to 12); not a number and the
-// infinities come back as they are, and a rounded zero is never negative.
+// `value` rounded to `decimals` places (0 to 12) by the screens' own rule
+// (FxRound); not a number and the infinities come back as they are, and a
+// rounded zero is never negative.
 inline double Round(double value, int decimals = 2)
 {
-    if (!std::isfinite(value))
-        return value;
-    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5, 1e6,
-                                         1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
-    const double scale = kScales[decimals < 0 ? 0 : decimals > 12 ? 12 : decimals];
-    const double scaled = value * scale;
-    const double size = std::fabs(scaled);
-    // The noise of one multiplication and of the sums before it: a few
-    // units of the last place, and never less than a billionth of a unit.
-    const double ulps = size * 4 * DBL_EPSILON;
-    const double noise = ulps > 1e-9 ? ulps : 1e-9;
-    // Above 2^52 every double is whole already; below it a cut toward zero
-    // is the floor of a value that is not negative.
-    const double half = size + 0.5 + noise;
-    const double whole =
-        half < 4503599627370496.0 ? static_cast<double>(static_cast<int64_t>(half)) : half;
-    const double out = (scaled >= 0 ? whole : -whole) / scale;
-    return out == 0.0 ? 0.0 : out;
+    return FxRound(value, decimals);
 }
 
 // To the cent.

@@ -64,6 +64,10 @@ BWPS_EXPORT int CheckUserAccess(int right, uint16_t handle, const char* userId, 
 /* The right a check that shows its message last refused, and the note
  * cleared (0: none since the last call): what a user was kept from doing. */
 BWPS_EXPORT int TakeRefusedRight(void);
+/* The name the list of secured functions gives a right ("Customers"),
+ * stored text, into name (size bytes with the NUL); empty when the list
+ * names it nowhere. Its length. */
+BWPS_EXPORT int GetRightName(int right, char* name, int size);
 BWPS_EXPORT int SetUserRight(int right, uint16_t handle, const char* userId, int grant);
 /* True when get first finds nothing, and also when the read fails: callers
  * that grant every right on an empty file must tell the two apart through

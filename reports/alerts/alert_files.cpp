@@ -673,24 +673,15 @@ std::vector<std::string> HeaderWords(const std::string& utf8)
         }
         return words;
     }
-    std::string chunk;
-    auto flush = [&]() {
-        if (!chunk.empty())
-            words.push_back("=?utf-8?b?" + Base64(chunk) + "?=");
-        chunk.clear();
-    };
-    for (size_t i = 0; i < utf8.size();) {
-        size_t n = 1;
-        while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80)
-            ++n;
-        // 56 base64 characters and 12 of the frame: a word and the longest
-        // header name fit a line
-        if (chunk.size() + n > 42)
-            flush();
-        chunk += utf8.substr(i, n);
-        i += n;
+    // 56 base64 characters and 12 of the frame: a word and the longest
+    // header name fit a line
+    for (std::string_view rest = utf8; !rest.empty();) {
+        const std::string chunk = bwps::encoding::Utf8Cut(rest, std::string::npos, 42);
+        if (chunk.empty())
+            break;  // no UTF-8 character is that long
+        words.push_back("=?utf-8?b?" + Base64(chunk) + "?=");
+        rest.remove_prefix(chunk.size());
     }
-    flush();
     return words;
 }
 

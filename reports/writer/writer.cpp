@@ -360,6 +360,20 @@ std::string ProgramFolder()
     return folder;
 }
 
+std::string CompanyFolder()
+{
+    const SessionBlock* session = GetSessionPaths();
+    std::string folder =
+        session != nullptr
+            ? std::string(session->DataPath, strnlen(session->DataPath, sizeof session->DataPath))
+            : std::string();
+    if (folder.empty())
+        return ProgramFolder();
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
 std::string BaseFolder()
 {
     std::string folder = GetBasePath() != nullptr ? GetBasePath() : "";
@@ -791,14 +805,14 @@ BWPS_EXPORT int ReportOpen(TagRepInfo* report, const char* title)
     if (r.destination == REPORT_TO_PREVIEW || r.destination == REPORT_TO_EXPORT)
         SetText(r.outputFile, ProgramFolder());
     if (r.destination == REPORT_TO_EXPORT) {
-        if (CompleteExportFileName(r.exportFile, ProgramFolder().c_str(), r.exportKind,
+        if (CompleteExportFileName(r.exportFile, CompanyFolder().c_str(), r.exportKind,
                                    OfficeActive(r)) != 0) {
             ShowMessage(bwps::msg::kBadName, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
     }
     if (r.destination == REPORT_TO_TEXT_FILE) {
-        if (CompleteOutputFileName(r.outputFile, ProgramFolder().c_str(), r.outputMode) != 0 ||
+        if (CompleteOutputFileName(r.outputFile, CompanyFolder().c_str(), r.outputMode) != 0 ||
             !RequiredExtension(r.outputFile, r.outputMode)) {
             ShowMessage(r.outputFile[0] != '\0' && r.outputMode >= 3 ? bwps::msg::kSheetExtension
                                                                      : bwps::msg::kBadName,
@@ -819,7 +833,7 @@ BWPS_EXPORT int ReportApplyLayout(TagRepInfo* report)
     TagRepInfo& r = *report;
     const std::string program = ProgramFolder();
     if (r.destination == REPORT_TO_TEXT_FILE) {
-        if (CompleteOutputFileName(r.outputFile, program.c_str(), r.outputMode) != 0) {
+        if (CompleteOutputFileName(r.outputFile, CompanyFolder().c_str(), r.outputMode) != 0) {
             ShowMessage(bwps::msg::kBadName, MESSAGE_DEFAULT_CONTEXT);
             return 0x80;
         }
@@ -831,8 +845,8 @@ BWPS_EXPORT int ReportApplyLayout(TagRepInfo* report)
         SetText(r.outputFile, program);
     } else if (r.destination == REPORT_TO_EXPORT) {
         SetText(r.outputFile, program);
-        if (CompleteExportFileName(r.exportFile, program.c_str(), r.exportKind, OfficeActive(r)) !=
-            0) {
+        if (CompleteExportFileName(r.exportFile, CompanyFolder().c_str(), r.exportKind,
+                                   OfficeActive(r)) != 0) {
             ShowMessage(bwps::msg::kBadName, MESSAGE_DEFAULT_CONTEXT);
             return 0x80;
         }
@@ -958,7 +972,7 @@ BWPS_EXPORT int ReportWriteColumnRow(TagRepInfo* report, const TagRepColumn* col
             const std::string text = bwps::text::TrimSpace(FormatColumn(*c, false));
             if (c->type == REPORT_TYPE_TEXT || c->type == REPORT_TYPE_CHAR ||
                 c->type == REPORT_TYPE_TEXT12)
-                row.Text(text);
+                row.Text(bwps::csv::ReportText(text));
             else
                 row.Value(text);
         }

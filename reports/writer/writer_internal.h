@@ -9,6 +9,9 @@
 namespace bwps::writer {
 
 std::string ProgramFolder();
+// The open company's folder, where a file named without a folder goes
+// (the program folder, which every company shares, when none is open).
+std::string CompanyFolder();
 // "Version 01.00.00.000": the running program's version, the release of
 // this build (the program and its libraries are built together).
 std::string ProgramVersionText();

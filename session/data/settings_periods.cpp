@@ -10,6 +10,7 @@
 #include "bwps/files.h"
 #include "bwps/messages.h"
 #include "bwps/table.h"
+#include "fx.h"
 #include "recman.h"
 
 using bwps::FileNo;
@@ -18,13 +19,6 @@ namespace {
 
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-int DaysInMonth(int year, int month)
-{
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
 
 void FillYear(TagPeriodEntry* entries, int year)
 {
@@ -35,7 +29,7 @@ void FillYear(TagPeriodEntry* entries, int year)
         e.State = 'I';
         std::strcpy(e.Name, kMonths[month - 1]);
         e.FirstDate = year * 10000 + month * 100 + 1;
-        e.LastDate = year * 10000 + month * 100 + DaysInMonth(year, month);
+        e.LastDate = FxMonthEnd(e.FirstDate);
     }
 }
 

@@ -68,6 +68,7 @@ struct Column {
     int bytes = 0;                           // text: the field's bytes
     int decimalsOffset = -1;                 // amount: offset of its 16-bit decimals column
     bwps::FileNo file = bwps::FileNo::None;  // text: set in the form its layout declares
+    bool path = false;  // text: a folder or file's name, held as on disk (UTF-8)
 };
 
 struct Columns {
@@ -78,11 +79,9 @@ struct Columns {
 // between characters when it is longer than the context keeps.
 void SetError(TransferContext* c, const std::string& text)
 {
-    std::size_t n = std::min(text.size(), sizeof c->Error - 1);
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u)
-        --n;
-    std::memcpy(c->Error, text.data(), n);
-    c->Error[n] = '\0';
+    const std::string cut = bwps::encoding::Utf8Cut(text, std::string::npos, sizeof c->Error - 1);
+    std::memcpy(c->Error, cut.data(), cut.size());
+    c->Error[cut.size()] = '\0';
 }
 
 // Why the data file of a transfer could not be opened, in words.
@@ -391,6 +390,16 @@ int PictureWidth(const char* picture)
     return FxPictureWidth(work);
 }
 
+// A picture of a path field ("%-143sP"): its text is a name on disk.
+bool IsPathPicture(const char* picture)
+{
+    char work[20] = {};
+    std::snprintf(work, sizeof work, "%s", picture);
+    FxTrimText(5, work);
+    const size_t n = std::strlen(work);
+    return n > 1 && work[n - 1] == 'P' && work[n - 2] == 's';
+}
+
 int PictureDecimals(const char* picture)
 {
     int decimals = 0, width = 0, sign = 0;
@@ -459,6 +468,7 @@ bool BuildColumns(TransferContext* c, Columns& columns)
                 break;
             }
             col.width = kind == COLUMN_TEXT ? PictureWidth(col.info.Picture) : 0;
+            col.path = kind == COLUMN_TEXT && IsPathPicture(col.info.Picture);
             col.file = static_cast<bwps::FileNo>(c->FileNumber);
             col.bytes = col.width + 1;
             const bwps::records::FieldForm* form = bwps::records::FormOf(col.file, col.info.Offset);
@@ -627,6 +637,13 @@ bool ControlOfPicture(const std::string& text, uint8_t* byte)
     return false;
 }
 
+// A quoted value that the line ends inside: a spreadsheet writes a line
+// break within a cell so, and a line of the file is one record.
+constexpr const char* kNotClosed = "a quoted text is not closed";
+constexpr const char* kLineBreakInValue =
+    "a quoted value goes on past the end of its line: a line break inside a value (a cell "
+    "of more than one line) cannot be imported; take it out of the value";
+
 // Splits one line into fields (RFC 4180 within one line). False with the
 // error text set.
 bool SplitLine(const std::string& line, char separator, char quote,
@@ -657,7 +674,7 @@ bool SplitLine(const std::string& line, char separator, char quote,
                 field += line[i++];
             }
             if (!closed) {
-                error = "a quoted text is not closed";
+                error = kNotClosed;
                 errorField = static_cast<int>(fields.size()) + 1;
                 return false;
             }
@@ -790,6 +807,36 @@ double AtColumnDecimals(const Column& col, double value)
     return col.decimalsOffset >= 0 ? value : AtDecimals(value, ColumnDecimals(col));
 }
 
+// The form of a one-character column that its layout declares a flag of
+// known values; null for any other column.
+const bwps::records::FieldForm* FlagForm(const Column& col)
+{
+    if (col.info.Kind != COLUMN_CHAR)
+        return nullptr;
+    const bwps::records::FieldForm* form = bwps::records::FormOf(col.file, col.info.Offset);
+    if (form == nullptr || form->kind != bwps::records::FieldKind::Flag || form->values == nullptr)
+        return nullptr;
+    return form;
+}
+
+// "the column keeps Y or N": the values of a flag column; empty for a
+// column that is no flag.
+std::string FlagKeeps(const Column& col)
+{
+    const bwps::records::FieldForm* form = FlagForm(col);
+    if (form == nullptr)
+        return std::string();
+    std::string keeps = "the column keeps ";
+    for (const char* v = form->values; *v != '\0'; ++v) {
+        keeps += v == form->values ? "" : v[1] == '\0' ? " or " : ", ";
+        keeps += IsControlByte(static_cast<uint8_t>(*v)) ? ControlPicture(static_cast<uint8_t>(*v))
+                                                         : std::string(1, *v);
+    }
+    return keeps;
+}
+
+const char* AllowedWhat(const Column& col);
+
 // Stores one field in the record by its column; false with the reason.
 bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std::string& why)
 {
@@ -799,15 +846,23 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
     switch (col.info.Kind) {
         case COLUMN_CHAR:
             if (text.size() > 1) {
-                why =
-                    "\"" + bwps::encoding::Utf8FromStored(text) + "\" is longer than one character";
+                // a flag names what it keeps ("TRUE", "Yes" or "Y " for Y)
+                why = "\"" + bwps::encoding::Utf8FromStored(text) + "\"";
+                if (const char* what = AllowedWhat(col))
+                    why += std::string(": ") + what;
+                else if (FlagForm(col) != nullptr)
+                    why += ": " + FlagKeeps(col);
+                else
+                    why += " is longer than one character";
                 return false;
             }
             record[o] = text.empty() ? 0 : static_cast<uint8_t>(text[0]);
             return true;
         case COLUMN_TEXT: {
             if (static_cast<int>(text.size()) > col.width) {
-                why = "the text is longer than " + std::to_string(col.width) + " characters";
+                why = col.path
+                          ? "the name takes more than " + std::to_string(col.width) + " bytes"
+                          : "the text is longer than " + std::to_string(col.width) + " characters";
                 return false;
             }
             std::vector<char> work(text.begin(), text.end());
@@ -886,7 +941,7 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
 // A value holds text only: no NUL or other control character, and UTF-8
 // that stored text can hold; `stored` gets it as stored text. False with
 // the reason.
-bool PlainText(const std::string& text, std::string& stored, std::string& why)
+bool HoldsNoControl(const std::string& text, std::string& why)
 {
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
@@ -897,7 +952,26 @@ bool PlainText(const std::string& text, std::string& stored, std::string& why)
             return false;
         }
     }
-    return bwps::encoding::StoredFromUtf8(text, stored, &why);
+    return true;
+}
+
+bool PlainText(const std::string& text, std::string& stored, std::string& why)
+{
+    return HoldsNoControl(text, why) && bwps::encoding::StoredFromUtf8(text, stored, &why);
+}
+
+// A name on disk is held as it is (UTF-8): no control character, and
+// valid UTF-8. False with the reason.
+bool PathText(const std::string& text, std::string& held, std::string& why)
+{
+    if (!HoldsNoControl(text, why))
+        return false;
+    if (!bwps::encoding::IsUtf8(text)) {
+        why = "the value is not valid UTF-8";
+        return false;
+    }
+    held = text;
+    return true;
 }
 
 // A text value as stored text, the pictures of control bytes (as export
@@ -950,6 +1024,16 @@ constexpr Allowed kAllowed[] = {
     {bwps::FileNo::Products, 270, nullptr, 1, INT16_MAX, "the units are at least 1"},
     {bwps::FileNo::Products, 272, nullptr, 1, INT16_MAX, "the units are at least 1"},
 };
+
+// What a column of a master file holds, where it is one of those; null
+// for any other column.
+const char* AllowedWhat(const Column& col)
+{
+    for (const Allowed& a : kAllowed)
+        if (a.file == col.file && a.offset == col.info.Offset)
+            return a.what;
+    return nullptr;
+}
 
 // False (with the reason) when the column's stored value is outside what
 // its file allows.
@@ -1008,30 +1092,83 @@ void AmountsAtRecordDecimals(const Columns& columns, uint8_t* record)
 }
 
 // A one-character column of a flag its layout declares: a value the flag
-// does not keep is refused (false, with the reason); none stored is the
-// value a NUL in the flag stands for, where its layout names one.
-bool KeptByItsFlag(const Column& col, uint8_t* record, std::string& why)
+// does not keep is refused (false, with the values it keeps); a blank is
+// the flag's default: the value a NUL in the flag stands for where its
+// layout names one (a product's Taxable: N), else the NUL itself, which
+// the flag's readers take as its default (a customer's account type).
+void BlankFlagAsItsDefault(const Column& col, uint8_t* record)
 {
-    if (col.info.Kind != COLUMN_CHAR)
+    const bwps::records::FieldForm* form = FlagForm(col);
+    if (form != nullptr && record[col.info.Offset] == 0 && form->unset != nullptr)
+        record[col.info.Offset] = static_cast<uint8_t>(form->unset[0]);
+}
+
+bool KeptByItsFlag(const Column& col, const uint8_t* record, std::string& why)
+{
+    const bwps::records::FieldForm* form = FlagForm(col);
+    const uint8_t held = record[col.info.Offset];
+    if (form == nullptr || held == 0 || std::strchr(form->values, held) != nullptr)
         return true;
-    const bwps::records::FieldForm* form = bwps::records::FormOf(col.file, col.info.Offset);
-    if (form == nullptr || form->kind != bwps::records::FieldKind::Flag || form->values == nullptr)
-        return true;
-    auto& held = record[col.info.Offset];
-    if (held == 0) {
-        if (form->unset != nullptr)
-            held = static_cast<uint8_t>(form->unset[0]);
-        return true;
-    }
-    if (std::strchr(form->values, held) != nullptr)
-        return true;
-    why = "the column keeps ";
-    for (const char* v = form->values; *v != '\0'; ++v) {
-        why += v == form->values ? "" : v[1] == '\0' ? " or " : ", ";
-        why += IsControlByte(static_cast<uint8_t>(*v)) ? ControlPicture(static_cast<uint8_t>(*v))
-                                                       : std::string(1, *v);
-    }
+    why = FlagKeeps(col);
     return false;
+}
+
+// "the values are separated by semicolons ...": where a line that does not
+// split into its columns would with another usual separator; else empty.
+std::string OtherSeparator(const TransferContext* c, const std::string& line,
+                           const Columns& columns)
+{
+    static const struct {
+        char separator;
+        const char* name;
+    } kOthers[] = {{';', "semicolons"}, {'\t', "tabs"}, {',', "commas"}, {'|', "bars"}};
+    for (const auto& other : kOthers) {
+        if (other.separator == c->Separator)
+            continue;
+        std::vector<std::string> fields;
+        std::vector<bool> quoted;
+        std::string why;
+        int field = 0;
+        if (SplitLine(line, other.separator, c->Quote, fields, quoted, why, field) &&
+            fields.size() == columns.list.size())
+            return std::string("the values are separated by ") + other.name +
+                   ", and the import reads them separated by " +
+                   (c->Separator == ',' ? std::string("commas")
+                                        : "'" + std::string(1, c->Separator) + "'");
+    }
+    return std::string();
+}
+
+// A first line that gives the columns' names or captions in place of
+// values (a spreadsheet's header row): every value that is no blank is
+// one of them, and at least one is.
+bool HeaderRow(const std::vector<std::string>& fields, const Columns& columns)
+{
+    const auto same = [](std::string a, const char* b, size_t size) {
+        std::string t(b, strnlen(b, size));
+        while (!t.empty() && t.back() == ' ')
+            t.pop_back();
+        while (!a.empty() && a.back() == ' ')
+            a.pop_back();
+        while (!a.empty() && a.front() == ' ')
+            a.erase(0, 1);
+        return !a.empty() && a.size() == t.size() &&
+               std::equal(a.begin(), a.end(), t.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    int names = 0;
+    for (size_t i = 0; i < fields.size() && i < columns.list.size(); ++i) {
+        const TagColumnInfo& info = columns.list[i].info;
+        if (fields[i].find_first_not_of(' ') == std::string::npos)
+            continue;
+        if (!same(fields[i], info.Caption, sizeof info.Caption) &&
+            !same(fields[i], info.Name, sizeof info.Name))
+            return false;
+        ++names;
+    }
+    return names > 0;
 }
 
 // Fills the record (cleared first) from one line. False with the error set.
@@ -1043,13 +1180,23 @@ bool FillRecord(TransferContext* c, const Columns& columns, const std::string& l
     std::vector<bool> quoted;
     std::string why;
     int field = 0;
-    if (!SplitLine(line, c->Separator, c->Quote, fields, quoted, why, field)) {
-        SetError(c, Where(c, c->LineNumber, field) + why);
+    const bool split = SplitLine(line, c->Separator, c->Quote, fields, quoted, why, field);
+    if (!split || fields.size() != columns.list.size()) {
+        const std::string other = OtherSeparator(c, line, columns);
+        if (!other.empty())
+            SetError(c, Where(c, c->LineNumber, 0) + other);
+        else if (!split)
+            SetError(c, Where(c, c->LineNumber, field) +
+                            (why == kNotClosed ? std::string(kLineBreakInValue) : why));
+        else
+            SetError(c, Where(c, c->LineNumber, 0) + std::to_string(fields.size()) +
+                            " values for " + std::to_string(columns.list.size()) + " columns");
         return false;
     }
-    if (fields.size() != columns.list.size()) {
-        SetError(c, Where(c, c->LineNumber, 0) + std::to_string(fields.size()) + " values for " +
-                        std::to_string(columns.list.size()) + " columns");
+    if (c->LineNumber == 1 && HeaderRow(fields, columns)) {
+        SetError(c, Where(c, c->LineNumber, 0) +
+                        "the line names the columns (a header row): an import takes values "
+                        "only; take the line out of the file");
         return false;
     }
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -1058,13 +1205,15 @@ bool FillRecord(TransferContext* c, const Columns& columns, const std::string& l
         if (columns.list[i].info.Kind == COLUMN_CHAR && ControlOfPicture(fields[i], &control)) {
             record[columns.list[i].info.Offset] = control;
             value = fields[i];
-        } else if (!(columns.list[i].info.Kind == COLUMN_TEXT
+        } else if (!(columns.list[i].path ? PathText(fields[i], value, why)
+                     : columns.list[i].info.Kind == COLUMN_TEXT
                          ? TextWithControls(fields[i], value, why)
                          : PlainText(fields[i], value, why)) ||
                    !StoreValue(columns.list[i], value, record, why)) {
             SetError(c, Where(c, c->LineNumber, static_cast<int>(i) + 1) + why);
             return false;
         }
+        BlankFlagAsItsDefault(columns.list[i], record);
         if (!WithinAllowed(c, columns.list[i], record, why) ||
             !KeptByItsFlag(columns.list[i], record, why)) {
             SetError(c, Where(c, c->LineNumber, static_cast<int>(i) + 1) + "\"" + fields[i] +
@@ -1599,7 +1748,9 @@ int ExportDataFileToText(TransferContext* c)
         bwps::csv::Row row(c->Separator, c->Quote);
         for (const Column& col : columns.list) {
             const std::string value = FormatValue(col, record.data());
-            if (col.info.Kind == COLUMN_CHAR && IsControlByte(record[col.info.Offset]))
+            if (col.path)
+                row.Utf8Text(bwps::encoding::Utf8FromKept(value));
+            else if (col.info.Kind == COLUMN_CHAR && IsControlByte(record[col.info.Offset]))
                 row.Utf8Value(ControlPicture(record[col.info.Offset]));
             else if (col.info.Kind == COLUMN_TEXT && HasControlByte(value))
                 row.Utf8Text(WithControlPictures(value));

@@ -388,6 +388,16 @@ BWPS_EXPORT int ShowAmountMessage(int number, int context, double amount1, doubl
     return 0;
 }
 
+namespace {
+
+// A file's path (UTF-8, as on disk) in a message line, which is stored text.
+std::string ShownPath(const char* path)
+{
+    return path != nullptr ? bwps::Path::FromUtf8(path).Shown() : std::string();
+}
+
+}  // namespace
+
 BWPS_EXPORT int RecordManagerStatusText(int status)
 {
     return bwps::StatusMessageNumber(status);
@@ -410,7 +420,7 @@ BWPS_EXPORT int BuildRecordManagerErrorLines(int status, int operation, const ch
 
     char first[MESSAGE_LINE_SIZE * 3];
     std::snprintf(first, sizeof first, "Btrieve Error # %3d on file %s.", status,
-                  path != nullptr ? path : "");
+                  ShownPath(path).c_str());
     // The first line keeps the whole path even when it is longer than a
     // message line.
     auto* line1 = static_cast<char*>(FxAlloc(1, sizeof first));
@@ -442,7 +452,7 @@ BWPS_EXPORT int BuildRecordManagerErrorLines(int status, int operation, const ch
         if (refused[0] != '\0') {
             // the line in words of at most a message line's width
             constexpr size_t kWidth = 72;
-            std::string rest = refused, line;
+            std::string rest = bwps::encoding::StoredShown(refused), line;
             while (!rest.empty() && n < slots - 1) {
                 const size_t space = rest.size() <= kWidth ? rest.size() : rest.rfind(' ', kWidth);
                 const size_t cut = space == std::string::npos || space == 0 ? kWidth : space;
@@ -519,7 +529,7 @@ BWPS_EXPORT int ShowRecordManagerError(int status, int /*kind*/, int operation, 
         // The message file itself cannot be opened: the first line alone.
         char first[MESSAGE_LINE_SIZE * 3];
         std::snprintf(first, sizeof first, "Btrieve Error # %3d on file %s.", status,
-                      path != nullptr ? path : "");
+                      ShownPath(path).c_str());
         FxShowText(first);
         return -n;
     }
@@ -584,7 +594,7 @@ BWPS_EXPORT int ShowDatabaseErrorWindow(int buttons, int logFlags, int status, i
         name = GetDataFileName(fileNumber);
     if ((name == nullptr || name[0] == '\0') && !reported.empty())
         name = reported.c_str() + reported.rfind('/') + 1;
-    std::snprintf(text, sizeof text, "File Name        %-14s", name != nullptr ? name : "");
+    std::snprintf(text, sizeof text, "File Name        %-14s", ShownPath(name).c_str());
     lines[2] = NewLine(text);
     lines[3] = NewLine("");
     lines[4] = nullptr;

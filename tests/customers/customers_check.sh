@@ -66,9 +66,10 @@ wait_for "Customers  Page 1 of 2"
 send C 1 0 0 Enter
 wait_for "Corner Cafe"
 # the keys of the stored customer on one row (the beginning balances
-# among them), F1 still saying Help; on its name F5 and F8 have nothing to
-# look up or edit and leave the row
-wait_for "F1 Help  F2  F10 OK  ESC Close  F6 Delete  F3 Notes  F7 Balances  F9 Dial"
+# among them), F1 and F2 still saying Help and Options, Esc's caption the
+# one left out; on its name F5 and F8 have nothing to look up or edit and
+# leave the row
+wait_for "F1 Help  F2 Options  F10 OK  ESC  F6 Delete  F3 Notes  F7 Balances  F9 Dial"
 send S-F5
 wait_for "Customer Addresses"
 send Escape
@@ -97,10 +98,11 @@ if command -v pdftotext >/dev/null 2>&1; then
     pdftotext -layout "${pdf:-none}" - 2>/dev/null | grep -q "GRAND TOTAL" ||
         { echo "FAILED: no printed purchase history in ${pdf:-prints/}"; fail=1; }
 fi
+# the workbook, typed without a folder, lies in the company's folder
 if /usr/bin/python3 -c "import openpyxl" 2>/dev/null; then
     cells=$(/usr/bin/python3 -c "import openpyxl,sys
 ws=openpyxl.load_workbook(sys.argv[1]).active
-print([v for row in ws.iter_rows(values_only=True) for v in row if v is not None])" "$prog/hist.xlsx" 2>&1)
+print([v for row in ws.iter_rows(values_only=True) for v in row if v is not None])" "$work/demo/hist.xlsx" 2>&1)
     grep -q "'INSTALL', 'Service'" <<<"$cells" && grep -q "60.0\b\|60," <<<"$cells" ||
         { echo "FAILED: the workbook does not hold the purchase history: $cells"; fail=1; }
 fi

@@ -1,6 +1,7 @@
 // A company made by create-company, used through the program as a new
 // store uses it: its first records, its backups, its lists.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -340,13 +341,8 @@ TEST_F(NewCompanyTest, ASaveRefusedByARightFailsTheRunNamingTheRight)
 // CRC-32 as the backup's description lists it.
 uint32_t Crc32(const std::string& bytes)
 {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : bytes) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return static_cast<uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
 
 // The company's backup in `from` written again into `to` with one member

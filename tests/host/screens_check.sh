@@ -129,7 +129,7 @@ wait_for "Form Variables"
 wait_for "F1 Help  F2 Options  F10 Save  ESC Close  F5 LookUp  F8 Previous  F9 Next"
 send F9
 wait_for "Today's date"
-wait_for "F1 Help  F2  F10 Save  ESC Close  F5 LookUp  F6 Delete  F8 Previous  F9 Next"
+wait_for "F1 Help  F2 Options  F10 Save  ESC  F5 LookUp  F6 Delete  F8 Previous  F9 Next"
 send Enter
 wait_for "F1 Help  F2 Options  F10 Save  ESC Close  F6 Delete  F8 Previous  F9 Next"
 send F2

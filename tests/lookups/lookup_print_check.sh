@@ -1,8 +1,9 @@
 #!/bin/bash
 # A lookup list printed as a clerk prints it, over the demo company: the
 # customer list of command 120 (F5), Alt+P. Headless, once to the printer
-# (a PDF in the company's prints/, read back with pdftotext) and once to a workbook (read
-# back with openpyxl: the balance a number); in tmux at 80 x 24, previewed
+# (a PDF in the company's prints/, read back with pdftotext) and once to a
+# workbook (in the company folder, read back with openpyxl: the balance a
+# number); in tmux at 80 x 24, previewed
 # and left again to the list.
 #   tests/lookups/lookup_print_check.sh <build>/bin
 # Exits 77 (skipped) when tmux is not installed.
@@ -46,7 +47,7 @@ if /usr/bin/python3 -c "import openpyxl" 2>/dev/null; then
     sheet=$(/usr/bin/python3 -c "import openpyxl,sys
 ws=openpyxl.load_workbook(sys.argv[1]).active
 for row in ws.iter_rows(values_only=True):
-    print([v for v in row if v is not None])" "$prog/customers.xlsx" 2>&1)
+    print([v for v in row if v is not None])" "$work/demo/customers.xlsx" 2>&1)
     grep -q "^\['Customer', 'Name', .*'Balance'\]$" <<<"$sheet" &&
         grep -q "^\['C100', 'Corner Cafe', 68.25\]$" <<<"$sheet" ||
         { echo "FAILED: the workbook does not hold the customer list, its balance a number: $sheet"; fail=1; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "bwps/money.h"
@@ -49,6 +50,66 @@ TEST(Money, AgreesWithTheScreensOnEveryHalfCent)
             ++differ;
     }
     EXPECT_EQ(differ, 0);
+}
+
+// The money rounding and the screens' FxRound are one rule: the same
+// double, to the bit, at the edges of its range as well as on the halves.
+TEST(Money, IsTheScreensRuleAtTheEdges)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        int decimals;
+    } const cases[] = {
+        {0.0, 2},
+        {-0.0, 2},
+        {-0.004, 2},
+        {-0.005, 2},
+        {0.5, 0},
+        {-0.5, 0},
+        {1.5, 0},
+        {2.5, 0},
+        {1.00005, 4},
+        {0.0000005, 6},
+        {1.0000000000005, 12},
+        {7.5, -3},
+        {7.123456789012345, 15},
+        {4503599627370495.5, 0},  // the last half below 2^52
+        {4503599627370496.0, 0},  // 2^52: every double above is whole
+        {9007199254740993.0, 2},
+        {-9007199254740993.0, 2},
+        {45035996273704.955, 2},  // 2^52 once scaled
+        {1e300, 2},
+        {-1e300, 12},
+        {std::numeric_limits<double>::denorm_min(), 2},
+        {std::numeric_limits<double>::max(), 0},
+        {inf, 2},
+        {-inf, 2},
+        {0.1 + 0.2, 2},
+        {19.99 * 3, 2},
+        {-2.675, 2},
+        {1e-9, 9},
+        {5e-10, 9},
+    };
+    for (const Case& c : cases) {
+        const double money = bwps::money::Round(c.value, c.decimals);
+        const double screens = FxRound(c.value, c.decimals);
+        EXPECT_EQ(std::memcmp(&money, &screens, sizeof money), 0)
+            << c.value << " to " << c.decimals << ": " << money << " and " << screens;
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(bwps::money::Round(nan, 2)) && std::isnan(FxRound(nan, 2)));
+}
+
+// A number past the places a double has is whole already: it comes back as
+// it is, never moved by the noise allowance, never made infinite.
+TEST(Money, AWholeNumberPastTheDoublesPlacesStaysItself)
+{
+    const double cases[] = {4503599627370496.0, -4503599627370496.0, 9007199254740994.0, 1e300,
+                            std::numeric_limits<double>::max()};
+    for (const double value : cases)
+        for (int decimals : {0, 2, 12})
+            EXPECT_EQ(bwps::money::Round(value, decimals), value) << value << " to " << decimals;
 }
 
 TEST(Money, ATenthOfACentIsNoAmount)

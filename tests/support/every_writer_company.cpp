@@ -298,7 +298,7 @@ std::vector<Step> OwnerSteps()
          "type TV\nkey Enter\ntype SN100\nkey Enter\ntype No\nkey Enter\ntype 1\nkey Enter\ntype "
          "PO7\nkey Enter\ntype VEND\nkey Enter\ntype 120226\nkey Enter\nkey Enter\ntype 3\nkey "
          "Enter\ntype INV9\nkey Enter\ntype E100\nkey Enter\ntype 120526\nkey Enter\nkey "
-         "Enter\nkey Esc\nanswer Yes\n",
+         "Enter\nkey Esc\n",
          "Saved."},
         {"opening items", "120",
          "type E100\nkey Enter\nkey F7\nkey Enter\nfield 1 OB1\nkey Enter\nfield 2 I\nkey "

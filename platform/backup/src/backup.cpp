@@ -28,7 +28,9 @@
 #include <utility>
 #include <vector>
 
-#include <iconv.h>
+#include <zlib.h>
+
+#include "text_encoding.h"
 
 namespace fs = std::filesystem;
 
@@ -38,85 +40,28 @@ namespace {
 //
 // Every name the library hands on is UTF-8. The store's texts are
 // Windows-1252, and an earlier build named some files in it: a name that is
-// not UTF-8 is read as Windows-1252. The library keeps this conversion of
-// its own, as it keeps everything else: it stands outside the programs it
-// serves.
-
-bool IsUtf8(const std::string& text)
-{
-    for (size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        size_t more = 0;
-        uint32_t code = 0;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-            code = b & 0x1Fu;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            code = b & 0x0Fu;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            code = b & 0x07u;
-        } else {
-            return false;
-        }
-        if (i + more >= text.size())
-            return false;
-        for (size_t k = 1; k <= more; ++k) {
-            const auto n = static_cast<unsigned char>(text[i + k]);
-            if ((n & 0xC0u) != 0x80u)
-                return false;
-            code = (code << 6) | (n & 0x3Fu);
-        }
-        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += more + 1;
-    }
-    return true;
-}
+// not UTF-8 is read as Windows-1252.
 
 // A name as UTF-8: kept when it is, else read as Windows-1252 (the five
 // bytes the code page leaves without a character stand for the control
-// characters of their number).
+// characters of their number). Byte 0x1F stays itself: the stored texts
+// show it as a check mark, but in a name on disk it was only ever the
+// control character, and the archives name their files so.
 std::string Utf8Name(const std::string& bytes)
 {
-    if (IsUtf8(bytes))
+    namespace encoding = bwps::encoding;
+    if (encoding::IsUtf8(bytes))
         return bytes;
-    static const std::vector<std::string> high = [] {
-        std::vector<std::string> table(128);
-        iconv_t cd = iconv_open("UTF-8", "CP1252");
-        for (int b = 0x80; b <= 0xFF; ++b) {
-            char in = static_cast<char>(b);
-            char out[8] = {};
-            char* source = &in;
-            char* target = out;
-            size_t left = 1, room = sizeof out;
-            if (cd != reinterpret_cast<iconv_t>(-1) &&
-                iconv(cd, &source, &left, &target, &room) != static_cast<size_t>(-1))
-                table[static_cast<size_t>(b - 0x80)] = std::string(out, sizeof out - room);
-            else
-                table[static_cast<size_t>(b - 0x80)] = {static_cast<char>(0xC2), in};
-            if (cd != reinterpret_cast<iconv_t>(-1))
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-        if (cd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cd);
-        return table;
-    }();
     std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80)
-            out += c;
-        else
-            out += high[b - 0x80u];
+    for (size_t from = 0;;) {
+        const size_t mark = bytes.find(encoding::kShownCheckMark, from);
+        out += encoding::Utf8FromStored(std::string_view(bytes).substr(
+            from, mark == std::string::npos ? std::string::npos : mark - from));
+        if (mark == std::string::npos)
+            return out;
+        out += encoding::kShownCheckMark;
+        from = mark + 1;
     }
-    return out;
 }
 
 constexpr const char* kInfoName = "BACKUP.INF";
@@ -136,22 +81,8 @@ constexpr size_t kInfoLimit = 16u << 20;
 
 uint32_t Crc32(uint32_t crc, const void* data, size_t size)
 {
-    static uint32_t table[256];
-    static bool built = false;
-    if (!built) {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
-        }
-        built = true;
-    }
-    const auto* p = static_cast<const unsigned char*>(data);
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ p[i]) & 0xFFu] ^ (crc >> 8);
-    return ~crc;
+    return static_cast<uint32_t>(
+        crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(size)));
 }
 
 struct Listed {
@@ -280,12 +211,9 @@ bool Measure(const std::string& path, Listed& out, const TellPercent& within, bo
 template <size_t N>
 void PutText(char (&field)[N], const std::string& text)
 {
-    size_t n = std::min(text.size(), N - 1);
-    if (n < text.size())
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u)
-            --n;
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
+    const std::string cut = bwps::encoding::Utf8Cut(text, std::string::npos, N - 1);
+    std::memcpy(field, cut.data(), cut.size());
+    field[cut.size()] = '\0';
 }
 
 struct Run {
@@ -697,6 +625,7 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
         archive_entry_set_filetype(e, AE_IFREG);
         archive_entry_set_perm(e, 0600);
         archive_entry_set_size(e, length);
+        archive_entry_set_mtime(e, std::time(nullptr), 0);  // the time of the backup
         ok = archive_write_header(a, e) == ARCHIVE_OK &&
              archive_write_data(a, info.data(), info.size()) == length;
         archive_entry_free(e);

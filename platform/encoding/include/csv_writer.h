@@ -46,4 +46,10 @@ private:
     char separator_, quote_;
 };
 
+// A report's text cell as a spreadsheet shows it as text: one that it
+// would run as a formula ("=", "+", "-" or "@" first) starts with an
+// apostrophe. For reports only: a data export keeps its values as stored,
+// for an import reads them back.
+std::string ReportText(std::string_view text);
+
 }  // namespace bwps::csv

@@ -138,8 +138,10 @@ BWPS_ENCODING_API std::string Utf8FromKept(std::string_view bytes);
 
 // Characters (not bytes) of a UTF-8 text.
 BWPS_ENCODING_API std::size_t Utf8Length(std::string_view utf8);
-// The UTF-8 text cut to at most `characters` characters, never inside one.
-BWPS_ENCODING_API std::string Utf8Cut(std::string_view utf8, std::size_t characters);
+// The UTF-8 text cut to at most `characters` characters and at most
+// `bytes` bytes, never inside a character: the one cut of a text.
+BWPS_ENCODING_API std::string Utf8Cut(std::string_view utf8, std::size_t characters,
+                                      std::size_t bytes = std::string_view::npos);
 
 // Stored text as wide characters (the terminal's); every byte converts.
 BWPS_ENCODING_API std::wstring WideFromStored(std::string_view stored);

@@ -55,4 +55,11 @@ std::string Row::Utf8() const
            "\r\n";
 }
 
+std::string ReportText(std::string_view text)
+{
+    if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@'))
+        return "'" + std::string(text);
+    return std::string(text);
+}
+
 }  // namespace bwps::csv

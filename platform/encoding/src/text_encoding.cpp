@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -266,14 +267,19 @@ std::size_t Utf8Length(std::string_view utf8)
     return n;
 }
 
-std::string Utf8Cut(std::string_view utf8, std::size_t characters)
+std::string Utf8Cut(std::string_view utf8, std::size_t characters, std::size_t bytes)
 {
+    const auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; };
+    std::size_t end = std::min(utf8.size(), bytes);
+    if (end < utf8.size())
+        while (end > 0 && continues(utf8[end]))
+            --end;
     std::size_t n = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0u) != 0x80u && n++ == characters)
+    for (std::size_t i = 0; i < end; ++i) {
+        if (!continues(utf8[i]) && n++ == characters)
             return std::string(utf8.substr(0, i));
     }
-    return std::string(utf8);
+    return std::string(utf8.substr(0, end));
 }
 
 std::wstring WideFromStored(std::string_view stored)

@@ -1,12 +1,16 @@
 // Message boxes, choice dialogs and pop-up lists.
 #include "screen.hpp"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
 
 #include <strings.h>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -375,6 +379,61 @@ int FxMenuChoose(const char* title, const char* const* items, int count, int cur
     }
 }
 
+}  // extern "C"
+
+namespace {
+
+// The queues of the print spooler ("lpstat -a", found by name on PATH as
+// the printing finds "lp"), the first word of each line; none when there
+// is no spooler.
+std::vector<std::string> SpoolerQueues()
+{
+    std::vector<std::string> queues;
+    int out[2] = {-1, -1};
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return queues;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char lpstat[] = "lpstat", all[] = "-a";
+    char* argv[] = {lpstat, all, nullptr};
+    pid_t child = -1;
+    const int started = ::posix_spawnp(&child, "lpstat", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n = 0; started == 0;) {
+        n = ::read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        said.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    if (started != 0)
+        return queues;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    for (size_t at = 0; at < said.size();) {
+        const size_t end = std::min(said.find('\n', at), said.size());
+        const std::string line = said.substr(at, end - at);
+        const std::string n = line.substr(0, line.find_first_of(" \t\r"));
+        if (!n.empty())
+            queues.push_back(n);
+        at = end + 1;
+    }
+    return queues;
+}
+
+}  // namespace
+
+extern "C" {
+
 int FxChoosePrinter(const char* printers, char* out, int size)
 {
     if (!out || size <= 0)
@@ -387,17 +446,9 @@ int FxChoosePrinter(const char* printers, char* out, int size)
             if (!fx::trimmed(n).empty())
                 names.push_back(fx::trimmed(n));
     // the system's printers, when it has a print spooler
-    if (::access("/usr/bin/lpstat", X_OK) == 0)
-        if (FILE* p = ::popen("/usr/bin/lpstat -a 2>/dev/null", "r")) {
-            char line[512];
-            while (std::fgets(line, sizeof line, p)) {
-                std::string n = line;
-                n = n.substr(0, n.find_first_of(" \t\r\n"));
-                if (!n.empty() && std::find(names.begin(), names.end(), n) == names.end())
-                    names.push_back(n);
-            }
-            ::pclose(p);
-        }
+    for (const std::string& n : SpoolerQueues())
+        if (std::find(names.begin(), names.end(), n) == names.end())
+            names.push_back(n);
     names.push_back("file");
     std::string list = "\x01";
     for (size_t i = 0; i < names.size(); ++i) {

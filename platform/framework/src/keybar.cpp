@@ -176,20 +176,19 @@ std::vector<std::string> keyBarRows(const std::vector<KeyItem>& all, int width, 
         return {};
     size_t w = static_cast<size_t>(width);
     // full captions on one row, then on two; then without the keys that are
-    // switched off (they do nothing now); then without the caption of F2
-    // (pressed, it shows its list all the same), then of F1 too, which every
-    // screen has, then of the keys every window and list has (Enter, Esc,
-    // Alt+P);
-    // only then shorter captions, which may lose what a key does; then keys
-    // only
+    // switched off (they do nothing now); then without the captions of the
+    // keys every window and list has (Enter, Esc, Alt+P); then the screen's
+    // own captions shorter, which may lose what a key does; F1 and F2 keep
+    // theirs until nothing else is left to shorten (a bare "F1  F2" tells
+    // nobody anything); then keys only
     struct Try {
         size_t cut;
         bool oneRow, onlyOn;
-        int bare;  // 1: F2 without its caption, 2: F1 and F2, 3: and Enter, Esc, Alt+P
+        int bare;  // 1: Enter, Esc and Alt+P without their captions, 2: and F1 and F2
     };
     const Try tries[] = {{1000, true, false, 0}, {1000, false, false, 0}, {1000, false, true, 0},
-                         {1000, false, true, 1}, {1000, false, true, 2},  {1000, false, true, 3},
-                         {10, false, true, 3},   {6, false, true, 3},     {0, false, false, 0}};
+                         {1000, false, true, 1}, {10, false, true, 1},    {6, false, true, 1},
+                         {6, false, true, 2},    {0, false, false, 0}};
     const auto common = [](const std::string& key) {
         return key == "Enter" || key == "Esc" || key == "ESC" || key == "Alt+P";
     };
@@ -198,9 +197,10 @@ std::vector<std::string> keyBarRows(const std::vector<KeyItem>& all, int width, 
         for (const KeyItem& k : items) {
             if (!k.on && t.onlyOn)
                 continue;
-            const bool bare = (t.bare >= 1 && k.key == "F2") || (t.bare >= 2 && k.key == "F1") ||
-                              (t.bare >= 3 && common(k.key));
-            texts.push_back(itemText(k, t.cut && !bare ? shortened(k.caption, t.cut) : ""));
+            const bool own = k.key == "F1" || k.key == "F2";
+            const bool bare = (t.bare >= 1 && common(k.key)) || (t.bare >= 2 && own);
+            texts.push_back(
+                itemText(k, t.cut && !bare ? shortened(k.caption, own ? 1000 : t.cut) : ""));
         }
         std::vector<std::string> rows = rowsOf(texts, w, t.oneRow ? 1 : std::clamp(maxRows, 1, 2));
         if (!rows.empty())

@@ -76,19 +76,28 @@ std::string printfFormat(const Picture& p, const char* lengthAndConv)
     return f;
 }
 
+// Half away from zero, and a product that binary arithmetic left a hair
+// below the half (1.005 is stored as 1.00499999999999989...) still counts
+// as the half: 1.005 -> 1.01, -2.675 -> -2.68, 3 x 1.005 -> 3.02. The one
+// rounding of money (bwps/money.h rounds through it).
 double roundHalfAway(double value, int decimals)
 {
     if (!std::isfinite(value))
         return value;
-    if (decimals < 0)
-        decimals = 0;
-    if (decimals > 12)
-        decimals = 12;
-    double m = std::pow(10.0, decimals);
-    double x = value * m;
-    double eps = std::fmax(1e-9, std::fabs(x) * 4 * DBL_EPSILON);
-    double r = x >= 0 ? std::floor(x + 0.5 + eps) : -std::floor(-x + 0.5 + eps);
-    double out = r / m;
+    static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5, 1e6,
+                                         1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    const double scale = kScales[decimals < 0 ? 0 : decimals > 12 ? 12 : decimals];
+    const double scaled = value * scale;
+    const double size = std::fabs(scaled);
+    // From 2^52 on every double is whole already: the value as it is (and
+    // one that the scale takes past the largest double stays finite).
+    if (!(size < 4503599627370496.0))
+        return value;
+    // The noise of one multiplication and of the sums before it: a few
+    // units of the last place, and never less than a billionth of a unit.
+    const double noise = std::fmax(1e-9, size * (4 * DBL_EPSILON));
+    const double whole = std::floor(size + 0.5 + noise);
+    const double out = (scaled >= 0 ? whole : -whole) / scale;
     return out == 0.0 ? 0.0 : out;  // no negative zero
 }
 

@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -17,118 +15,10 @@
 
 namespace recman {
 
-namespace {
-
-// CRC-32 (the polynomial of zip and PNG), eight bytes a step: table k
-// gives the remainder of a byte followed by k zero bytes.
-using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
-
-constexpr CrcTables makeCrcTables()
-{
-    CrcTables t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k)
-            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[0][i] = c;
-    }
-    for (size_t k = 1; k < 8; ++k)
-        for (uint32_t i = 0; i < 256; ++i)
-            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-    return t;
-}
-
-constexpr CrcTables kCrc = makeCrcTables();
-
-}  // namespace
-
-namespace {
-
-uint32_t crcByTables(uint32_t c, const uint8_t* p, size_t n)
-{
-    for (; n >= 8; p += 8, n -= 8) {
-        const uint32_t lo = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                 uint32_t(p[3]) << 24);
-        c = kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^
-            kCrc[4][lo >> 24] ^ kCrc[3][p[4]] ^ kCrc[2][p[5]] ^ kCrc[1][p[6]] ^ kCrc[0][p[7]];
-    }
-    for (; n > 0; ++p, --n)
-        c = kCrc[0][(c ^ *p) & 0xFF] ^ (c >> 8);
-    return c;
-}
-
-#if defined(__x86_64__)
-// The same CRC folded 64 bytes a step with carry-less multiplication: four
-// 128-bit lanes, each multiplied by x^(512+64) and x^512 modulo the
-// polynomial (bit-reflected) and added to the next 64 bytes, then the lanes
-// folded into one, that one to 64 and 32 bits, and a Barrett reduction.
-// `n` is a multiple of 16, at least 64. A log record of a posting batch is
-// some hundreds of kilobytes: by tables that was a twentieth of the run.
-#define RECMAN_FOLDING __attribute__((target("pclmul,sse4.1")))
-
-RECMAN_FOLDING inline __m128i load(const uint8_t* at)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-}
-
-RECMAN_FOLDING inline __m128i fold(__m128i x, __m128i k)
-{
-    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
-}
-
-RECMAN_FOLDING uint32_t crcByFolding(uint32_t c, const uint8_t* p, size_t n)
-{
-    __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(int(c)));
-    __m128i x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
-    p += 64;
-    n -= 64;
-    const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
-    for (; n >= 64; p += 64, n -= 64) {
-        x1 = _mm_xor_si128(fold(x1, k1k2), load(p));
-        x2 = _mm_xor_si128(fold(x2, k1k2), load(p + 16));
-        x3 = _mm_xor_si128(fold(x3, k1k2), load(p + 32));
-        x4 = _mm_xor_si128(fold(x4, k1k2), load(p + 48));
-    }
-    const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
-    x1 = _mm_xor_si128(fold(x1, k3k4), x2);
-    x1 = _mm_xor_si128(fold(x1, k3k4), x3);
-    x1 = _mm_xor_si128(fold(x1, k3k4), x4);
-    for (; n >= 16; p += 16, n -= 16)
-        x1 = _mm_xor_si128(fold(x1, k3k4), load(p));
-    // 128 to 64 bits (32 zero bits appended), then to 32
-    x1 = _mm_xor_si128(_mm_clmulepi64_si128(k3k4, x1, 0x01), _mm_srli_si128(x1, 8));
-    const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
-    const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124);
-    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k5, 0x00),
-                       _mm_srli_si128(x1, 4));
-    // Barrett: the polynomial and its reciprocal
-    const __m128i poly = _mm_set_epi64x(0x1F7011641, 0x1DB710641);
-    __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10);
-    t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), poly, 0x00);
-    return uint32_t(_mm_extract_epi32(_mm_xor_si128(t, x1), 1));
-}
-
-bool canFold()
-{
-    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-    return can;
-}
-#endif
-
-}  // namespace
-
 uint32_t logChecksum(const uint8_t* p, size_t n)
 {
-    uint32_t c = 0xFFFFFFFFu;
-#if defined(__x86_64__)
-    if (n >= 64 && canFold()) {
-        const size_t whole = n & ~size_t(15);
-        c = crcByFolding(c, p, whole);
-        p += whole;
-        n -= whole;
-    }
-#endif
-    return crcByTables(c, p, n) ^ 0xFFFFFFFFu;
+    // CRC-32, the polynomial of zip and PNG
+    return static_cast<uint32_t>(crc32_z(0, p, n));
 }
 
 namespace {

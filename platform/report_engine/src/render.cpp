@@ -539,7 +539,7 @@ std::string WriteCsv(const Job& job, const std::string& path)
     for (const auto& row : cells.rows) {
         bwps::csv::Row line;
         for (const Cell& cell : row)
-            line.Value(cell.text);
+            line.Value(cell.number ? cell.text : bwps::csv::ReportText(cell.text));
         out << line.Utf8();
     }
     out.flush();

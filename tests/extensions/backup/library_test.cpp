@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -580,6 +581,38 @@ std::vector<std::pair<std::string, std::string>> Entries(const std::string& path
     }
     archive_read_free(a);
     return out;
+}
+
+// The archive's own description carries the time of the backup, as its
+// files carry theirs.
+TEST_F(BackupLibraryTest, TheDescriptionCarriesTheTimeOfTheBackup)
+{
+    const std::time_t before = std::time(nullptr);
+    ASSERT_EQ(Backup(), BACKUP_DONE);
+    const std::time_t after = std::time(nullptr);
+    archive* a = archive_read_new();
+    archive_read_support_filter_gzip(a);
+    archive_read_support_format_tar(a);
+    ASSERT_EQ(archive_read_open_filename(a, Archive().c_str(), 65536), ARCHIVE_OK);
+    archive_entry* e = nullptr;
+    ASSERT_EQ(archive_read_next_header(a, &e), ARCHIVE_OK);
+    EXPECT_STREQ(archive_entry_pathname(e), "BACKUP.INF");
+    EXPECT_GE(archive_entry_mtime(e), before);
+    EXPECT_LE(archive_entry_mtime(e), after);
+    archive_read_free(a);
+}
+
+// A name that is no UTF-8 is read as Windows-1252, but for the byte 0x1F,
+// which a name keeps as the control character it is (the stored texts
+// show it as a check mark): the archives of earlier builds name it so.
+TEST_F(BackupLibraryTest, AControlByteInANameNotInUtf8StaysItself)
+{
+    Write(data_ + "/N\x1F\xC9.CST", "a note");
+    ASSERT_EQ(Backup(), BACKUP_DONE) << (asked_.messages.empty() ? "" : asked_.messages[0]);
+    bool named = false;
+    for (const auto& [name, data] : Entries(Archive()))
+        named = named || (name == "N\x1F\xC3\x89.CST" && data == "a note");
+    EXPECT_TRUE(named);
 }
 
 // Writes a whole, well-formed archive of the entries.

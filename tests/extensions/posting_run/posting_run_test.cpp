@@ -1548,14 +1548,13 @@ protected:
         std::memcpy(periods.Key, GENERAL_KEY_PERIODS, GENERAL_KEY_SIZE);
         periods.Count = 12;
         periods.CurrentPeriod = current;
-        static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         for (int year = 0; year < 2; ++year)
             for (int m = 0; m < 12; ++m) {
                 TagPeriodEntry& e = periods.Entries[year * 13 + m];
                 e.Status = 'O';
                 e.State = 'I';
                 e.FirstDate = (2026 + year) * 10000 + (m + 1) * 100 + 1;
-                e.LastDate = (2026 + year) * 10000 + (m + 1) * 100 + kDays[m];
+                e.LastDate = FxMonthEnd(e.FirstDate);
             }
         periods.Entries[0].Status = january;
         ASSERT_EQ(bwpstest::PutRecord(general_, &periods, 15, &periods, sizeof periods), 0);

@@ -212,6 +212,26 @@ TEST_F(ScreenTest, AnEmptyKeyVerifiesEveryVerifiableFile)
     EXPECT_TRUE(fs::exists(data_ + "/verquote.txt"));
 }
 
+// Cancel on the question stops the verification: the run says it was
+// cancelled, never that it is done; either box comes after the run's
+// window is gone.
+TEST_F(ScreenTest, VerifyAllAnsweredCancelSaysCancelled)
+{
+    PutLayaway("L1");
+    Script(
+        "type A\nkey Enter\ntype Verify\nkey ShiftTab\ntype\nkey F10\n"
+        "answer Cancel\nanswer Continue\nkey Esc\n");
+    ShowUtilityScreen();
+    const std::string t = FxTranscript();
+    EXPECT_FALSE(Shown("The verification is done.")) << t;
+    EXPECT_TRUE(Shown("The verification was cancelled")) << t;
+    const size_t box = t.find("The verification was cancelled");
+    const size_t closed = t.rfind("window close", box);
+    const size_t opened = t.rfind("window open", box);
+    EXPECT_TRUE(closed != std::string::npos && (opened == std::string::npos || closed > opened))
+        << "the run's window is closed before the box: " << t;
+}
+
 TEST_F(ScreenTest, TheBatchRecoversEveryFileWithoutAskingAnything)
 {
     PutLayaway("L1");

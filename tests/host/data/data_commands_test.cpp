@@ -155,6 +155,30 @@ TEST_F(DataCommandsTest, ProgramFilesAndFilesWithoutAUniqueKeyAreNotImported)
     }
 }
 
+// The company list keeps each folder as its name on disk (UTF-8): export
+// writes it as it is held, so the folder read back from the text file is
+// the folder on disk, accented letters too.
+TEST_F(DataCommandsTest, TheCompanyListExportsAnAccentedFolderAsItIsOnDisk)
+{
+    const std::string folder = scratch_ + "/Boulangerie Zo\u00EB Caf\u00E9";
+    ASSERT_EQ(Bwpos({"create-company", folder, "Zoe"}).status, 0);
+    const std::string csv = scratch_ + "/companies.csv";
+    const Outcome out = Bwpos({"export", "--company", folder, "85", csv});
+    ASSERT_EQ(out.status, 0) << out.out;
+    const std::string text = Read(csv);
+    std::string exported;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\"ZOE") == std::string::npos && line.find("\"Zoe") == std::string::npos)
+            continue;
+        // S,"COMPANY","FOLDER",DATE: the folder after the company
+        const std::size_t start = line.find("\",\"") + 3;
+        exported = line.substr(start, line.find('"', start) - start);
+    }
+    EXPECT_EQ(exported, fs::canonical(folder).string()) << text;
+    EXPECT_TRUE(fs::is_directory(exported)) << exported;
+}
+
 TEST_F(DataCommandsTest, TendersExportImportAndFiles)
 {
     const std::string csv = scratch_ + "/tenders.csv";
@@ -437,6 +461,41 @@ TEST_F(DataCommandsTest, ErrorsAUserCanMake)
     for (const auto& entry : fs::directory_iterator(scratch_))
         EXPECT_NE(entry.path().filename().string().rfind("ppp", 0), 0u)
             << "written: " << entry.path();
+}
+
+// The mistakes a spreadsheet's text file usually holds are named as what
+// they are, and nothing is stored.
+TEST_F(DataCommandsTest, TheUsualMistakesOfASpreadsheetFileAreNamed)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"a cell of two lines", "\"TWOL\",\"Two\r\nlines\",Y\r\n",
+         "line 1, column 2: a quoted value goes on past the end of its line: a line break inside "
+         "a value"},
+        {"a header row", "Product Code,Description,Taxable\r\n\"HEAD\",\"Head\",Y\r\n",
+         "line 1: the line names the columns (a header row)"},
+        {"a header row of the columns' names", "\"CODE\",\"DESCRIPTION\",\"FLAG263\"\r\n",
+         "line 1: the line names the columns (a header row)"},
+        {"semicolons", "SEMI;Semi, one;Y\r\n",
+         "line 1: the values are separated by semicolons, and the import reads them separated "
+         "by commas"},
+        {"semicolons and quotes", "\"SEMI\";\"Semi\";Y\r\n",
+         "line 1: the values are separated by semicolons"},
+    };
+    const std::string csv = scratch_ + "/mistake.csv";
+    const int before = Count(20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(csv, std::ios::trunc | std::ios::binary) << c.text;
+        const Outcome out =
+            Bwpos({"import", "--company", company_, "20", csv, "--columns", "1,2,26"});
+        EXPECT_EQ(out.status, 1) << out.out;
+        EXPECT_NE(out.out.find(c.says), std::string::npos) << out.out;
+        EXPECT_EQ(Count(20), before);
+    }
 }
 
 // A code exported and imported again is the key the editors and the sample
@@ -767,7 +826,6 @@ TEST_F(DataCommandsTest, ProductValuesOutOfRangeAreRefusedWithLineAndColumn)
         {"\"BADP\",\"Bad\",0,A,Y,1", "line 2, column 3: \"0\": the item type"},
         {"\"BADP\",\"Bad\",1,X,Y,1",
          "line 2, column 4: \"X\": the status is A (active) or I (inactive)"},
-        {"\"BADP\",\"Bad\",1,,Y,1", "line 2, column 4: \"\": the status"},
         {"\"BADP\",\"Bad\",1,A,Q,1", "line 2, column 5: \"Q\": the flag is Y or N"},
         {"\"BADP\",\"Bad\",1,A,Y,0", "line 2, column 6: \"0\": the units are at least 1"},
         {"\"WIDGET\",\"Widget\",7,A,Y,1", "line 2, column 3: \"7\": the item type"},
@@ -784,6 +842,53 @@ TEST_F(DataCommandsTest, ProductValuesOutOfRangeAreRefusedWithLineAndColumn)
         EXPECT_NE(out.out.find(c.refusal), std::string::npos) << out.out;
         EXPECT_EQ(Count(20), before);
     }
+}
+
+// The flag values a spreadsheet writes for Y are refused with the values
+// the column keeps, whatever their length; a blank is the flag's default,
+// for a product's Taxable and Status as for a customer's Status and
+// account type.
+TEST_F(DataCommandsTest, AFlagValueASpreadsheetWritesIsRefusedWithWhatTheFlagKeeps)
+{
+    const std::string csv = scratch_ + "/flags.csv";
+    const struct {
+        const char* value;  // as written in the file
+        const char* named;  // as the refusal names it
+    } refused[] = {
+        {"y", "y"}, {"TRUE", "TRUE"}, {"Yes", "Yes"}, {"Y ", "Y "}, {"\"Y \"", "Y "},
+    };
+    const int before = Count(20);
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.value);
+        std::ofstream(csv, std::ios::trunc) << "\"FLAGP\",\"Flag\"," << r.value << "\r\n";
+        const Outcome out =
+            Bwpos({"import", "--company", company_, "20", csv, "--columns", "1,2,26"});
+        EXPECT_EQ(out.status, 1) << out.out;
+        EXPECT_NE(
+            out.out.find(std::string("line 1, column 3: \"") + r.named + "\": the flag is Y or N"),
+            std::string::npos)
+            << out.out;
+        EXPECT_EQ(Count(20), before);
+    }
+    // blanks: a product's Taxable (read as N when empty) and Status (A)
+    std::ofstream(csv, std::ios::trunc) << "\"FLAGP\",\"Flag\",,\r\n";
+    Outcome out = Bwpos({"import", "--company", company_, "20", csv, "--columns", "1,2,26,86"});
+    ASSERT_EQ(out.status, 0) << out.out;
+    const std::string products = scratch_ + "/products.csv";
+    ASSERT_EQ(
+        Bwpos({"export", "--company", company_, "20", products, "--columns", "1,26,86"}).status, 0);
+    EXPECT_NE(Read(products).find("\"FLAGP\",N,A"), std::string::npos) << Read(products);
+    // a customer's Status (A) and account type (kept empty: read as O)
+    std::ofstream(csv, std::ios::trunc) << "\"FLAGC\",\"Flag\",,\r\n";
+    out = Bwpos({"import", "--company", company_, "10", csv, "--columns", "1,53,14,69"});
+    ASSERT_EQ(out.status, 0) << out.out;
+    // and a customer's flag named by its layout's values
+    std::ofstream(csv, std::ios::trunc) << "\"FLAGD\",\"Flag\",O,Active\r\n";
+    out = Bwpos({"import", "--company", company_, "10", csv, "--columns", "1,53,14,69"});
+    EXPECT_EQ(out.status, 1) << out.out;
+    EXPECT_NE(out.out.find("line 1, column 4: \"Active\": the column keeps A or I"),
+              std::string::npos)
+        << out.out;
 }
 
 // A character the stored texts cannot hold is named as it was written, and
@@ -941,7 +1046,7 @@ TEST_F(DataCommandsTest, MasterItemsSerialNumbersAndAPromotionFromOneScript)
            "type 1\nkey Enter\ntype PO7\nkey Enter\ntype VEND\nkey Enter\ntype 120226\nkey "
            "Enter\nkey Enter\n"
            "type 3\nkey Enter\ntype INV9\nkey Enter\ntype C100\nkey Enter\ntype 120526\nkey "
-           "Enter\nkey Enter\nkey Esc\nanswer Yes\n"
+           "Enter\nkey Enter\nkey Esc\n"
            // the promotional prices: 10 percent off TV for December
            "key Enter\ntype 12012026\nkey Enter\ntype 12312026\nkey Enter\n"
            "type Product\nkey Enter\ntype TV\nkey Enter\ntype TV\nkey Enter\n"

@@ -74,6 +74,29 @@ TEST_F(SerialEditorTest, AUnitAndAMovementAreWrittenTogether)
     EXPECT_EQ(+m.Date, +u.Date);
 }
 
+// A stored unit only looked at (its code and serial typed to find it, the
+// cursor passed on) leaves without the question: nothing was changed.
+TEST_F(SerialEditorTest, AUnitOnlyLookedAtLeavesWithoutAQuestion)
+{
+    Run([] { return RSEditSerialNumbers(0); },
+        "type TV\nkey Enter\ntype SN100\nkey Enter\ntype No\nkey Enter\nkey Esc\nkey Esc\n");
+    ASSERT_EQ(Units().size(), 1u);
+    const struct {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"Esc on the serial number", "type TV\nkey Enter\ntype SN100\nkey Enter\nkey Esc\n"},
+        {"Esc from the list",
+         "type TV\nkey Enter\ntype SN100\nkey Enter\nkey Enter\nkey Esc\n"
+         "key Esc\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string t = Run([] { return RSEditSerialNumbers(0); }, c.script);
+        EXPECT_FALSE(Has(t, "Leave this screen without saving your changes?")) << t;
+    }
+}
+
 TEST_F(SerialEditorTest, ItemsWithoutSerialNumbersAreRefused)
 {
     struct Case {
@@ -97,14 +120,13 @@ TEST_F(SerialEditorTest, DeletingAUnitTakesItsMovementsAfterOneQuestion)
     Run([] { return RSEditSerialNumbers(0); },
         "type TV\nkey Enter\ntype SN1\nkey Enter\ntype No\nkey Enter\n"
         "type 3\nkey Enter\ntype INV1\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n"
-        "type 1\nkey Enter\ntype PO1\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Esc\nanswer "
-        "Yes\n");
+        "type 1\nkey Enter\ntype PO1\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Esc\n");
     ASSERT_EQ(Movements().size(), 2u);
     for (const char* answer : {"No", "Yes"}) {
         const std::string t =
             Run([] { return RSEditSerialNumbers(0); },
                 std::string("type TV\nkey Enter\ntype SN1\nkey Enter\nkey F6\nanswer ") + answer +
-                    "\nkey Esc\nanswer Yes\n");
+                    "\nkey Esc\n");
         EXPECT_TRUE(Has(t, "Delete this serial number and all its movements?")) << t;
     }
     EXPECT_TRUE(Units().empty());

@@ -161,6 +161,28 @@ TEST(Encoding, WidthsCountCharacters)
     }
 }
 
+// A field of so many bytes takes the whole characters that fit in it.
+TEST(Encoding, ACutToBytesEndsAtACharacter)
+{
+    struct Case {
+        std::string utf8;
+        size_t characters, bytes;
+        std::string cutText;
+    };
+    const Case cases[] = {
+        {"Café", std::string::npos, 4, "Caf"},   // é takes bytes 4 and 5
+        {"Café", std::string::npos, 5, "Café"},  // all of it
+        {"€uro", std::string::npos, 2, ""},      // € takes three bytes
+        {"€uro", std::string::npos, 3, "€"},
+        {"ééé", 2, 6, "éé"},  // the fewer characters
+        {"ééé", 3, 5, "éé"},  // the fewer bytes
+        {"ab", 5, 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8Cut(c.utf8, c.characters, c.bytes), c.cutText)
+            << c.utf8 << " " << c.characters << " " << c.bytes;
+}
+
 TEST(Encoding, TypedCharactersBecomeTheirStoredByte)
 {
     struct Case {

@@ -99,13 +99,12 @@ TEST_F(Frame, KeyBarFitsItsWidth)
         // a key switched off goes before the captions do
         {&kShort, 12, FX_KEY_F10, 2, "F1 Help\nESC Cancel"},
         {&kNine, 80, 0, 2, nullptr},
-        // the captions of F2 and F1 go before any caption is cut
+        // the caption of Esc, which every window has, goes before a
+        // screen's own captions are cut; F1 and F2 keep theirs
         {&kVariables, 40, 0, 2,
-         "F1  F2  F10 Save  ESC Close  F5 LookUp\nF6 Delete  F8 Previous  F9 Next"},
-        // then the caption of Esc, which every window has, before a
-        // screen's own captions are cut
-        {&kVariables, 37, 0, 2,
-         "F1  F2  F10 Save  ESC  F5 LookUp\nF6 Delete  F8 Previous  F9 Next"},
+         "F1 Help  F2 Options  F10 Save  ESC\nF5 LookUp  F6 Delete  F8 Previo  F9 Next"},
+        // and lose them only when nothing else is left to cut
+        {&kVariables, 37, 0, 2, "F1  F2  F10 Save  ESC  F5 LookUp\nF6 Delete  F8 Previo  F9 Next"},
         {&kLong, 80, 0, 2, nullptr},
         {&kLong, 60, 0, 2, nullptr},
         {&kLong, 40, 0, 2, nullptr},
@@ -524,6 +523,28 @@ TEST_F(Frame, PrinterChoiceEndsWithFile)
     EXPECT_STREQ("", out);
     const std::string t = FxTranscript();
     EXPECT_NE(std::string::npos, t.find(",file] at -1,-1 -> IBM-Default")) << t;
+}
+
+// The spooler's queues come from "lpstat -a" found by name on PATH.
+TEST_F(Frame, PrinterChoiceListsTheSpoolersQueuesFromPath)
+{
+    char tmpl[] = "/tmp/fxlpstatXXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    {
+        std::ofstream script(dir + "/lpstat");
+        script << "#!/bin/sh\necho 'Spooled accepting requests since Mon 01 Jan 2024'\n";
+    }
+    ASSERT_EQ(0, chmod((dir + "/lpstat").c_str(), 0755));
+    const char* was = std::getenv("PATH");
+    const std::string path = was != nullptr ? was : "";
+    setenv("PATH", (dir + ":" + path).c_str(), 1);
+    ASSERT_EQ(0, FxScriptLoad("key Esc\n"));
+    char out[32];
+    EXPECT_EQ(0, FxChoosePrinter("Office", out, sizeof out));
+    setenv("PATH", path.c_str(), 1);
+    const std::string t = FxTranscript();
+    EXPECT_NE(std::string::npos, t.find("Office,Spooled,file]")) << t;
+    (void)std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST_F(Frame, DeviceOutputNeedsAFolder)

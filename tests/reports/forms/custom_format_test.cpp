@@ -159,7 +159,7 @@ TEST_F(CustomFormatTest, FormatFilePrintsAsItsLayout)
 {
     ASSERT_EQ(FxScriptLoad("field 1 File\nkey Enter\nfield 3 receipt.txt\nkey F10\n"), 0);
     PrintCustomFormat(0, "RECEIPT.FMT");
-    const std::string text = Slurp(program_ / "receipt.txt");
+    const std::string text = Slurp(data_ / "receipt.txt");
     EXPECT_NE(text.find("Receipt XXXXXXXXXXXX"), std::string::npos) << Transcript() << text;
     EXPECT_NE(text.find("========================================"), std::string::npos) << text;
     EXPECT_NE(text.find("Thank you for your visit"), std::string::npos) << text;
@@ -219,7 +219,7 @@ TEST_F(CustomFormatTest, ThePrinterTestComesBeforeTheFormatAndCanAbandonIt)
         if (c.shown != nullptr) {
             EXPECT_NE(Transcript().find(c.shown), std::string::npos) << Transcript();
         }
-        const std::string text = Slurp(program_ / file);
+        const std::string text = Slurp(data_ / file);
         EXPECT_EQ(text.find("Thank you for your visit") != std::string::npos, c.formPrinted)
             << Transcript() << text;
         std::string pages;

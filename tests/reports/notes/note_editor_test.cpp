@@ -353,9 +353,9 @@ TEST_F(NoteEditorTest, PrintingGoesThroughTheReportWriter)
     const std::string longLine = std::string(80, 'x') + "TAIL";
     Write(file, "line one\r\n" + longLine + "\r\n\r\n\x1a");
     // the person sends the notes to a file (a bare name of their own lands in
-    // the program folder)
+    // the company folder)
     EXPECT_EQ(Edit(file, "key F7\nfield 1 File\nkey Enter\nfield 3 PRINTED.PRN\nkey F10\n"), 0);
-    const std::string printed = Read(program_ / "PRINTED.PRN");
+    const std::string printed = Read(data_ / "PRINTED.PRN");
     EXPECT_NE(printed.find("line one"), std::string::npos) << Transcript();
     EXPECT_NE(printed.find(std::string(80, 'x')), std::string::npos) << printed;
     EXPECT_NE(printed.find("\nTAIL"), std::string::npos)

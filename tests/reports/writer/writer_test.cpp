@@ -323,6 +323,50 @@ TEST_F(WriterTest, SilentFileReportKeepsTheCallersFileAndMode)
     EXPECT_EQ(head.find("No version information"), std::string::npos) << head;
 }
 
+// A text cell a spreadsheet would take as a formula starts with an
+// apostrophe in a report's separated values, and is shown as text; a
+// negative amount stays a number.
+TEST_F(WriterTest, SeparatedValuesKeepTextThatLooksLikeAFormulaText)
+{
+    const fs::path file = data_ / "formulas.csv";
+    TagRepInfo r = Silent(REPORT_TO_TEXT_FILE);
+    r.outputMode = REPORT_MODE_SEPARATED;
+    std::snprintf(r.outputFile, sizeof r.outputFile, "%s", file.c_str());
+    ASSERT_EQ(ReportOpen(&r, "List"), 1);
+    const char* texts[] = {"=1+2", "+44 20 7946", "-minus", "@SUM(A1)", "plain"};
+    const double amount = -7.25;
+    for (const char* text : texts) {
+        std::array<TagRepColumn, 3> row{};
+        row[0].type = REPORT_TYPE_TEXT;
+        std::snprintf(row[0].format, sizeof row[0].format, "%%-20s");
+        row[0].value = text;
+        row[0].width = 20;
+        row[1].type = REPORT_TYPE_DOUBLE;
+        std::snprintf(row[1].format, sizeof row[1].format, "%%12.2f");
+        row[1].value = &amount;
+        row[1].column = 30;
+        row[1].width = 12;
+        ReportWriteColumnRow(&r, row.data(), 1);
+    }
+    ReportClose(&r);
+    EXPECT_EQ(Slurp(file),
+              "\"'=1+2\",-7.25\r\n\"'+44 20 7946\",-7.25\r\n\"'-minus\",-7.25\r\n"
+              "\"'@SUM(A1)\",-7.25\r\n\"plain\",-7.25\r\n");
+}
+
+// A report to a file named without a folder goes to the open company's
+// folder, never to the program folder every company shares.
+TEST_F(WriterTest, AReportToABareFileNameGoesToTheCompanyFolder)
+{
+    TagRepInfo r = Silent(REPORT_TO_TEXT_FILE);
+    std::snprintf(r.outputFile, sizeof r.outputFile, "LISTING.TXT");
+    ASSERT_EQ(ReportOpen(&r, "Stock list"), 1) << Transcript();
+    WriteSmallReport(r);
+    EXPECT_EQ(ReportClose(&r), 0);
+    EXPECT_NE(Slurp(data_ / "LISTING.TXT").find("Washers"), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::path(GetProgramPath()) / "LISTING.TXT"));
+}
+
 TEST_F(WriterTest, WorkbookKeepsNumbersAsNumbers)
 {
     const fs::path file = data_ / "list.xlsx";
@@ -952,7 +996,7 @@ TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
     const struct {
         const char* script;
         int opens;
-        const char* file;  // in the program folder
+        const char* file;  // in the company folder
         const char* refusal;
     } cases[] = {
         {"field 1 Export\nkey Enter\nfield 5 File by type\nfield 6 dlg.xlsx\nkey F10\n", 1,
@@ -984,7 +1028,7 @@ TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
             WriteSmallReport(r);
             ASSERT_EQ(ReportClose(&r), 0) << ReportEngineLastError();
             if (fs::path(c.file).extension() == ".csv") {
-                const std::string csv = Slurp(program_ / c.file);
+                const std::string csv = Slurp(data_ / c.file);
                 EXPECT_NE(csv.find("\"Nuts <big> & bolts\",1234.50\r\n"), std::string::npos) << csv;
                 continue;
             }
@@ -993,14 +1037,14 @@ TEST_F(WriterTest, LayoutScreenSendsTheReportWhereThePersonChose)
                 "openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
                 "print([v for row in ws.iter_rows(values_only=True) for v in row if v is not "
                 "None])\" " +
-                (program_ / c.file).string());
+                (data_ / c.file).string());
             EXPECT_NE(cells.find("'Nuts <big> & bolts', 1234.5"), std::string::npos) << cells;
             EXPECT_EQ(GetSessionPaths()->ReportDestination,
                       std::string(c.script).rfind("field 1 Export", 0) == 0 ? REPORT_TO_EXPORT
                                                                             : REPORT_TO_TEXT_FILE)
                 << "the next report starts there";
         } else if (c.file != nullptr) {
-            EXPECT_FALSE(fs::exists(program_ / c.file));
+            EXPECT_FALSE(fs::exists(data_ / c.file));
         }
     }
 }
@@ -1244,7 +1288,7 @@ TEST_F(WriterTest, PrinterScreenAlignmentTestComesBeforeACustomFormat)
         PrintCustomFormat(0, "TINY.FMT");
         const std::string t = Transcript();
         EXPECT_EQ(t.find("run begin RSTestPrinter") != std::string::npos, c.atTest != nullptr) << t;
-        EXPECT_EQ(Slurp(program_ / file).find("Tiny format line") != std::string::npos, c.printed)
+        EXPECT_EQ(Slurp(data_ / file).find("Tiny format line") != std::string::npos, c.printed)
             << t;
     }
 }
@@ -1378,8 +1422,8 @@ TEST_F(WriterTest, LayoutDialogKeepsTheFolderOfALongOfferedFile)
         fs::path written;
     } cases[] = {
         {"field 1 File\nkey Enter\nkey F10\n", folder / "OFFERED.PRN"},
-        // a name typed alone is in the program folder, as everywhere
-        {"field 1 File\nkey Enter\nfield 3 TYPED.PRN\nkey F10\n", program_ / "TYPED.PRN"},
+        // a name typed alone is in the company folder, as everywhere
+        {"field 1 File\nkey Enter\nfield 3 TYPED.PRN\nkey F10\n", data_ / "TYPED.PRN"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

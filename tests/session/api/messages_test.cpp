@@ -265,6 +265,19 @@ TEST_F(Messages, ErrorReportLinesForATableOfFailures)
     }
 }
 
+// The path is UTF-8, as on disk; the box's lines are stored text: the
+// accented folder is converted once.
+TEST_F(Messages, ErrorReportShowsAnAccentedFolderOnce)
+{
+    char* lines[ERROR_REPORT_ARRAY_SLOTS + 2] = {};
+    int width = 0, context = 0;
+    ASSERT_GE(BuildRecordManagerErrorLines(85, 0, "/x/Boulangerie Zo\xC3\xAB/BPOSCUST.DB", 0, lines,
+                                           ERROR_REPORT_ARRAY_SLOTS + 2, &width, &context),
+              1);
+    EXPECT_STREQ(lines[0], "Btrieve Error #  85 on file /x/Boulangerie Zo\xEB/BPOSCUST.DB.");
+    FreeMessageLines(lines);
+}
+
 TEST_F(Messages, ReportNamesTheFilesPath)
 {
     ReportRecordManagerError(4, 1, 5, 10, 0);

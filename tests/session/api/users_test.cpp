@@ -344,6 +344,7 @@ TEST_F(Users, RightsAreCheckedByNumberFromOne)
     // Messages only when asked for: 1483 refused, 1481 unknown user.
     EXPECT_EQ(CheckUserAccess(2, 0, "ALICE", 1), 0);
     EXPECT_EQ(TranscriptCount(kNoRight), 1) << Transcript();
+    EXPECT_EQ(TranscriptCount("The right refused: right 2."), 1) << Transcript();
     EXPECT_EQ(TranscriptCount(kUnknownUser), 0) << Transcript();
     FxTranscriptClear();
     EXPECT_EQ(CheckUserAccess(2, 0, "BOB", 1), 0);
@@ -417,6 +418,10 @@ TEST_F(Users, SecuredCommandsFollowTheirRight)
     ASSERT_EQ(BWPSCheckUser(&inForce, "BOB", &idOk, "pw2", &passwordOk), 1);
     EXPECT_EQ(CheckUserGroupAccess(140), 0);
     EXPECT_EQ(TranscriptCount(kNoRight), 1) << Transcript();  // refused with its message
+    // which names the right, as the host's line does (the transcript
+    // writes a quote within a message as \")
+    EXPECT_EQ(TranscriptCount("The right refused: \\\"Function 140\\\" (right 30)."), 1)
+        << Transcript();
     EXPECT_EQ(CheckUserGroupAccess(112), 1);
     EXPECT_EQ(CheckUserGroupAccess(113), 1);
 

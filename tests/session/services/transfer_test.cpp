@@ -295,7 +295,8 @@ TEST_F(TransferTest, AccentedTextsAreUtf8InTheFileAndStoredTextInTheRecord)
         {"\"NINE\",1,P,0,0,0,0,,0,0,0,0,\"" + std::string(9 * 2, ' ') + "\"",
          "column 13: the text is longer than 8 characters"},
         {"\"CHAR\",1,\xE2\x82\xAC\xE2\x82\xAC,0,0,0,0,,0,0,0,0,\"x\"",
-         "column 3: \"\xE2\x82\xAC\xE2\x82\xAC\" is longer than one character"},
+         // a flag column names the values it keeps, whatever the length
+         "column 3: \"\xE2\x82\xAC\xE2\x82\xAC\": the column keeps D, H or P"},
     };
     for (const Case& k : cases) {
         std::string line = k.line;
