@@ -3194,6 +3194,37 @@ int recoverLogs(const std::string& folder, File* self)
         noteProblem(strayed);
         st = B_RECOVERY_FILE;
     }
+    // A log that another user of the folder's group made (trusted for that
+    // group alone) is brought into a file only where that user could have
+    // written the file itself: one of that user or writable by its group,
+    // or any file of a folder that is not sticky (there a member may
+    // replace any file). In a sticky folder, a file the group may not
+    // write takes nothing from it.
+    struct stat dir {};
+    if (!st && ::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX))
+        for (size_t i = 0; !st && i < taken.size(); ++i) {
+            struct stat log {};
+            if (::fstat(fds[i], &log) != 0 || log.st_uid == ::geteuid() || log.st_uid == 0 ||
+                log.st_uid == dir.st_uid)
+                continue;
+            for (const auto& [name, parts] : byFile) {
+                if (std::none_of(parts.begin(), parts.end(),
+                                 [&](const Where& w) { return w.log == i; }))
+                    continue;
+                struct stat f {};
+                if (::lstat(joinPath(folder, name).c_str(), &f) != 0 || f.st_uid == log.st_uid ||
+                    (f.st_gid == log.st_gid && (f.st_mode & S_IWGRP)))
+                    continue;
+                noteProblem("the transaction log " + logPath(folder, taken[i]) +
+                            " is another user's of the folder's group, which may not write " +
+                            name +
+                            " in this folder (sticky: only a file's owner may replace it): "
+                            "it was left as it is and no file was changed; let the group write " +
+                            name + ", or move the log away, and try again");
+                st = B_RECOVERY_FILE;
+                break;
+            }
+        }
     // Every file first looked at, before any takes a record: one marked
     // with a transaction past what its log holds of its run took what the
     // log lost (damage, the log kept as it is). After a torn tail every

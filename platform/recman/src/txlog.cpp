@@ -1,6 +1,8 @@
 #include "txlog.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -462,6 +464,19 @@ bool ownedHere(const std::string& path, const struct stat& st)
     return d.st_uid == st.st_uid || (groupShared(d) && st.st_gid == d.st_gid);
 }
 
+// What a control file owned otherwise than ownedHere allows is, naming its
+// owner and group.
+std::string otherOwner(const struct stat& st)
+{
+    const struct passwd* user = ::getpwuid(st.st_uid);
+    const struct group* group = ::getgrgid(st.st_gid);
+    return "owned by " + (user ? std::string(user->pw_name) : "user " + std::to_string(st.st_uid)) +
+           " of " +
+           (group ? "group " + std::string(group->gr_name) : "group " + std::to_string(st.st_gid)) +
+           ", another user than this one and the folder's owner, and not of the group of a "
+           "folder shared by its group";
+}
+
 }  // namespace
 
 const std::string& problem()
@@ -489,14 +504,20 @@ int openControl(const std::string& path, int flags, int& fd)
 {
     fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kControlMode);
     const char* why = nullptr;
+    std::string whose;
     if (fd < 0) {
         const int e = errno;
+        struct stat st {};
         if (e == ENOENT)
             return B_FILE_NOT_FOUND;
         if (e == ELOOP)
             why = "a symbolic link";
         else if (e == ENXIO)
             why = "not a regular file";
+        else if ((e == EACCES || e == EPERM) && ::lstat(path.c_str(), &st) == 0 &&
+                 S_ISREG(st.st_mode) && !ownedHere(path, st))
+            // another group's, which this user may not even read: told as such
+            why = (whose = otherOwner(st)).c_str();
         else
             return logErrno(e);
     } else {
@@ -512,9 +533,7 @@ int openControl(const std::string& path, int flags, int& fd)
         else if (st.st_nlink != 1)
             why = "a file of more than one name (a hard link)";
         else if (!ownedHere(path, st))
-            why =
-                "owned by another user than this one and the folder's owner (and not by the "
-                "group of a folder shared by its group)";
+            why = (whose = otherOwner(st)).c_str();
         else if ((flags & O_CREAT) && (flags & O_EXCL))
             shareWithGroup(fd, folderPart(path));
         if (why) {
