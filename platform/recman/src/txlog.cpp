@@ -450,6 +450,12 @@ std::string& problemText()
     return *p;
 }
 
+std::string& problemPath()
+{
+    static auto* p = new std::string;
+    return *p;
+}
+
 // Whether the control file `path` (`st`) is owned as the folder's data
 // files are: by this user, by the folder's owner, or by the system; in a
 // folder shared by its group, also by that group (any member may write
@@ -484,14 +490,21 @@ const std::string& problem()
     return problemText();
 }
 
-void noteProblem(const std::string& line)
+const std::string& problemFile()
+{
+    return problemPath();
+}
+
+void noteProblem(const std::string& line, const std::string& file)
 {
     problemText() = line;
+    problemPath() = file;
 }
 
 void clearProblem()
 {
     problemText().clear();
+    problemPath().clear();
 }
 
 bool plainName(const std::string& name)
@@ -545,8 +558,9 @@ int openControl(const std::string& path, int flags, int& fd)
     if (!why)
         return 0;
     noteProblem(path + " is " + why +
-                ", not the record manager's own file: it was left untouched and nothing was "
-                "opened; move it away (keep it if it may hold a log) and try again");
+                    ", not the record manager's own file: it was left untouched and nothing was "
+                    "opened; move it away (keep it if it may hold a log) and try again",
+                path);
     return B_RECOVERY_FILE;
 }
 
@@ -577,7 +591,7 @@ LogKind readLogRun(const std::string& path, LogRun& out)
         return LogKind::Run;
     if (n == 0 || (n >= 8 && std::memcmp(b, kLogMagicOlder, 8) == 0))
         return LogKind::Older;
-    noteProblem(damageLine(path, "its header does not parse"));
+    noteProblem(damageLine(path, "its header does not parse"), path);
     return LogKind::Damaged;
 }
 
@@ -631,7 +645,7 @@ int takeLog(const std::string& folder, int slot, int64_t note, int64_t fresh, in
         ::close(fd);
         fd = -1;
         if (n > 0 && !(n >= 8 && std::memcmp(b, kLogMagicOlder, 8) == 0)) {
-            noteProblem(damageLine(path, "its header does not parse"));
+            noteProblem(damageLine(path, "its header does not parse"), path);
             return B_RECOVERY_FILE;
         }
         // an older build's log, empty: its marks stand as they stood
@@ -738,7 +752,7 @@ int scanLog(int fd, const std::string& path, LogScan& out, const EachRecord& eac
     if (size == 0)
         return 0;
     const auto damaged = [&](const std::string& what) {
-        noteProblem(damageLine(path, what));
+        noteProblem(damageLine(path, what), path);
         return B_RECOVERY_FILE;
     };
     uint8_t head[kLogRunBytes];
