@@ -70,39 +70,49 @@ int Fail(const std::string& text, int status)
 
 // Why a data file cannot be opened, as `files` lists it and as the refusals
 // of the data commands name it: the file is not there, another process
-// holds it, this user may not read it, or it is damaged.
+// holds it, this user may not read it, the record manager refused it (or
+// the folder's log) with the line that names the file at fault, or it is
+// damaged.
 enum class Unopened {
     None,
     Missing,
     InUse,
     NotPermitted,
+    Refused,
     Damaged
 };
 
 struct FileProblem {
     Unopened cause = Unopened::None;
     int status = 0;
+    std::string file, line;  // Refused: the file at fault and the record manager's line
 };
 
 FileProblem ProblemOf(int fileNumber, const std::string& path)
 {
     if (path.empty() || RecmanFileExists(path.c_str()) == 0)
-        return {Unopened::Missing, B_FILE_NOT_FOUND};
+        return {Unopened::Missing, B_FILE_NOT_FOUND, {}, {}};
     bwps::Table file;
     const int status = file.OpenPath(static_cast<bwps::FileNo>(fileNumber), path.c_str()).status;
     switch (status) {
         case B_OK:
             return {};
         case B_FILE_NOT_FOUND:
-            return {Unopened::Missing, status};
+            return {Unopened::Missing, status, {}, {}};
         case B_FILE_IN_USE:
         case B_RECORD_IN_USE:
         case B_INCOMPATIBLE_MODE:
-            return {Unopened::InUse, status};
+            return {Unopened::InUse, status, {}, {}};
         case B_PERMISSION_ERROR:
-            return {Unopened::NotPermitted, status};
+            return {Unopened::NotPermitted, status, {}, {}};
+        case B_RECOVERY_FILE: {
+            char line[1024] = {};
+            if (RecmanProblem(line, sizeof line) > 0)
+                return {Unopened::Refused, status, AtFault(path), line};
+            return {Unopened::Damaged, status, {}, {}};
+        }
         default:
-            return {Unopened::Damaged, status};
+            return {Unopened::Damaged, status, {}, {}};
     }
 }
 
@@ -117,6 +127,8 @@ std::string CountText(const FileProblem& p)
             return "in use elsewhere";
         case Unopened::NotPermitted:
             return "not readable by this user";
+        case Unopened::Refused:
+            return "refused (record-manager error 14 on " + p.file + ")";
         default:
             return "damaged (record-manager status " + std::to_string(p.status) + ")";
     }
@@ -138,6 +150,9 @@ std::string RefusalOf(const std::string& company, const std::string& what, const
             return "the company in " + company + " cannot be read: this user may not read " + what +
                    " (make the company folder's files readable and writable for every "
                    "user of bwpos)";
+        case Unopened::Refused:
+            return "the company in " + company + " cannot be opened: record-manager error 14 on " +
+                   Printable(p.file) + " (" + p.line + ")";
         default:
             return "the company in " + company + " is damaged: " + what +
                    " cannot be opened (record-manager status " + std::to_string(p.status) + ")";

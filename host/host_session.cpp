@@ -138,6 +138,12 @@ bool CheckBaseFolder(const std::string& programFolder, const Libraries& libs, st
     return true;
 }
 
+std::string AtFault(const std::string& path)
+{
+    char file[1024] = {};
+    return RecmanProblem(nullptr, 0) > 0 && RecmanProblemFile(file, sizeof file) > 0 ? file : path;
+}
+
 std::string StatusWhy(int status, const std::string& path)
 {
     if (status == B_DISK_FULL)
@@ -210,7 +216,7 @@ std::string CompanyProblem(const Libraries& libs, const std::string& folder, int
             return busy(path);
         if (status == B_RECOVERY_FILE)
             return "the company in " + shown + " cannot be opened: record-manager error 14 on " +
-                   Printable(path) + StatusWhy(status, path);
+                   Printable(AtFault(path)) + StatusWhy(status, path);
         if (status == B_DISK_FULL)
             return "the company in " + shown + " cannot be opened: the disk that holds it is " +
                    "full (" + name + " cannot be opened, record-manager status 18): make room " +

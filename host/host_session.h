@@ -72,6 +72,9 @@ bool CheckBaseFolder(const std::string& programFolder, const Libraries& libs, st
 // the number alone does not tell what to do (with a leading blank), for
 // the file `path` that gave it; empty for the other statuses.
 std::string StatusWhy(int status, const std::string& path);
+// The file at fault where the record manager refused one with 14 and its
+// line names it (a log, a link at a data file), else path.
+std::string AtFault(const std::string& path);
 
 // Why the folder does not hold a company this build can open: unreadable,
 // on a server that cannot be reached, a data file missing or damaged, or

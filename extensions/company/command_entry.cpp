@@ -9,6 +9,7 @@
 #include "extensions/company/session_steps.h"
 #include "extensions/posting_run/post_outcome.h"
 #include "extensions/utilities/backup_restore.h"
+#include "extensions/utilities/utilities.h"
 #include "fx.h"
 #include "recman.h"
 
@@ -139,9 +140,16 @@ void RunBackupRestore()
         ExitCode() = ExitCancelled;
     }
 }
+// A Recover that another file under the name of the damaged file's copy
+// kept from its work: not done, and that file named.
 void RunFileUtilities()
 {
     SCREEN(ShowUtilityScreen);
+    char refusal[400] = {};
+    if (RecoverRefusal(refusal, sizeof refusal) != 0 && ExitCode() == ExitDone) {
+        ExitCode() = ExitNotDone;
+        g_outcome = std::string("the file was not recovered: ") + refusal;
+    }
 }
 void RunEditCompanyId()
 {

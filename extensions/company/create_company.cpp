@@ -5,7 +5,11 @@
 #include "extensions/company/services.h"
 #include "extensions/company/session_steps.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -77,9 +81,29 @@ bool CopyFromBase(const std::string& name, bool dataFile = true, const std::stri
     const std::string target = JoinPath(DataPath(), as.empty() ? name : as);
     if (dataFile && RecmanOnServer(target.c_str()))
         return RecmanCopyFile(JoinPath(BasePath(), name).c_str(), target.c_str()) == 0;
-    std::error_code ec;
-    fs::copy_file(JoinPath(BasePath(), name), target, fs::copy_options::overwrite_existing, ec);
-    return !ec;
+    // made anew, as every data file of the company is: its mode follows
+    // the umask (and the folder's group), not the base folder's file
+    const std::string from = JoinPath(BasePath(), name);
+    const std::string made = target + ".new-" + std::to_string(::getpid());
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out =
+        in < 0 ? -1 : ::open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool copied = out >= 0;
+    char buffer[65536];
+    for (ssize_t n; copied && (n = ::read(in, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        copied = n > 0 && ::write(out, buffer, static_cast<size_t>(n)) == n;
+    }
+    copied = copied && ::fsync(out) == 0;
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0)
+        ::close(out);
+    if (copied && ::rename(made.c_str(), target.c_str()) == 0)
+        return true;
+    ::unlink(made.c_str());
+    return false;
 }
 
 struct Tender {

@@ -175,19 +175,86 @@ void Poll(UtilityRunContext* context, int32_t* interrupted)
         *interrupted = PollInterruptKey(context, 0);
 }
 
-// Keeps the data file under the damaged-file name (and its -wal, when there
-// is one, beside it) by a second link to it. A damaged-file name already in
-// use is never replaced: `taken` is the answer then.
-int KeepDamagedFile(const std::string& path, const std::string& damaged, int taken)
+// Why the last Recover changed nothing where no status tells it, in one
+// line (empty when it did its work or a status tells why).
+std::string& Refusal()
 {
-    if (::link(path.c_str(), damaged.c_str()) != 0)
-        return errno == EEXIST ? taken : B_IO_ERROR;
+    static std::string line;
+    return line;
+}
+
+std::string BaseName(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+// Keeps the data file (open as `fd`) under the damaged-file name, and its
+// -wal, when there is one, beside it, by a second link to each. A name
+// that is already the data file's own second one (a Recover cut short
+// after this step left it) is taken as kept. Another file under the name
+// is never replaced: `taken` is the answer then, and the refusal names it.
+int KeepDamagedFile(int fd, const std::string& path, const std::string& damaged, int taken)
+{
+    bool kept = false;
+    if (::link(path.c_str(), damaged.c_str()) != 0) {
+        if (errno != EEXIST)
+            return B_IO_ERROR;
+        struct stat file {};
+        struct stat there {};
+        kept = ::fstat(fd, &file) == 0 && ::lstat(damaged.c_str(), &there) == 0 &&
+               S_ISREG(there.st_mode) && file.st_dev == there.st_dev && file.st_ino == there.st_ino;
+        if (!kept) {
+            Refusal() = BaseName(damaged) + " is in the way: move it away";
+            return taken;
+        }
+    }
     const std::string wal = path + "-wal";
-    if (::access(wal.c_str(), F_OK) == 0 && ::link(wal.c_str(), (damaged + "-wal").c_str()) != 0) {
+    const std::string keptWal = damaged + "-wal";
+    if (::access(wal.c_str(), F_OK) == 0 && ::link(wal.c_str(), keptWal.c_str()) != 0) {
+        // one kept by the Recover cut short stays: the data file's -wal
+        // of now holds nothing of its own (nothing has the file open)
+        if (errno == EEXIST && kept)
+            return 0;
+        const int e = errno;
         ::unlink(damaged.c_str());
-        return B_IO_ERROR;
+        if (e != EEXIST)
+            return B_IO_ERROR;
+        Refusal() = BaseName(keptWal) + " is in the way: move it away";
+        return taken;
     }
     return 0;
+}
+
+// The rebuilt file (open as `rebuilt`) takes the mode and the group of the
+// data file (open as `fd`), and its owner where this process may give it,
+// so that a Recover by one station user leaves the file to the others as
+// it was; then it is synced, whole on the disk before it takes the name.
+int PrepareRebuiltFile(int fd, int rebuilt)
+{
+    struct stat old {};
+    struct stat now {};
+    if (::fstat(fd, &old) != 0 || ::fstat(rebuilt, &now) != 0)
+        return B_IO_ERROR;
+    if (now.st_uid != old.st_uid && ::geteuid() == 0)
+        (void)!::fchown(rebuilt, old.st_uid, old.st_gid);
+    else if (now.st_gid != old.st_gid)
+        (void)!::fchown(rebuilt, uid_t(-1), old.st_gid);  // a group this user is in
+    if ((now.st_mode & 07777) != (old.st_mode & 0777) && ::fchmod(rebuilt, old.st_mode & 0777) != 0)
+        return B_PERMISSION_ERROR;
+    return ::fsync(rebuilt) == 0 ? 0 : B_IO_ERROR;
+}
+
+// Syncs the folder of path: its names as they now stand are on the disk.
+bool SyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = d >= 0 && ::fsync(d) == 0;
+    if (d >= 0)
+        ::close(d);
+    return synced;
 }
 
 // Puts the rebuilt file in place of the data file in one rename: at every
@@ -204,6 +271,8 @@ int SwapInRebuiltServerFile(const std::string& rebuilt, const std::string& path,
         return B_FILE_IN_USE;
     if (!damaged.empty()) {
         const int there = RecmanFileExists(damaged.c_str());
+        if (there == 1)
+            Refusal() = BaseName(damaged) + " is in the way: move it away";
         if (there != 0)
             return there == 1 ? readError : B_IO_ERROR;
         if (RecmanCopyFile(path.c_str(), damaged.c_str()) != 0) {
@@ -235,15 +304,25 @@ int SwapInRebuiltFile(const std::string& rebuilt, const std::string& path,
     int status = 0;
     if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
         status = B_FILE_IN_USE;
-    } else if (!damaged.empty() && (status = KeepDamagedFile(path, damaged, readError)) != 0) {
+    } else if (!damaged.empty() && (status = KeepDamagedFile(fd, path, damaged, readError)) != 0) {
         // the data file stays as it is
     } else {
+        const int made = ::open(rebuilt.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        status = made < 0 ? B_IO_ERROR : PrepareRebuiltFile(fd, made);
+        if (made >= 0)
+            ::close(made);
+    }
+    if (status == 0) {
         // Nothing has the old file open, so its -wal holds no frames of its
         // own (the last close folded them in); one left beside it must not
         // be replayed into the rebuilt file.
         ::unlink((path + "-wal").c_str());
         ::unlink((path + "-shm").c_str());
         if (::rename(rebuilt.c_str(), path.c_str()) != 0)
+            status = B_IO_ERROR;
+        // the second name and the new one on the disk before the Recover
+        // says it is done
+        else if (!SyncFolderOf(path))
             status = B_IO_ERROR;
     }
     ::close(fd);
@@ -901,6 +980,7 @@ BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* i
     if (block == nullptr)
         return -1;
     FxFree(block);
+    Refusal().clear();
     RecoverFiles f;
     f.fileNumber = fileNumber;
     f.path = FilePathOf(fileNumber);
@@ -941,7 +1021,21 @@ BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* i
     if (status == 0 && f.readError != 0)
         bwps1::convert::ShowMessageWithLine(bwps::msg::kDamagedFileKept,
                                             f.damagedPath.substr(f.damagedPath.rfind('/') + 1));
+    if (status != 0 && !Refusal().empty())
+        bwps1::convert::ShowMessageWithLine(bwps::msg::kDamagedFileNameTaken, Refusal());
     return status;
+}
+
+void ForgetRecoverRefusal()
+{
+    Refusal().clear();
+}
+
+BWPS1_API int RecoverRefusal(char* text, int size)
+{
+    if (text != nullptr && size > 0)
+        std::snprintf(text, static_cast<size_t>(size), "%s", Refusal().c_str());
+    return Refusal().empty() ? 0 : 1;
 }
 
 // ---- Runs over every file

@@ -111,6 +111,12 @@ BWPS1_API int DropFileIndexes(UtilityRunContext* context, int fileNumber, int32_
 // key is never polled.
 BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* interrupted,
                           int quiet);
+// Why the last RecoverFile changed nothing where its status does not tell
+// it (another file holds the name that keeps a damaged file), in one line
+// that names the file; shown by RecoverFile. 1 when there is one, else 0.
+BWPS1_API int RecoverRefusal(char* text, int size);
+// The refusal of an earlier Recover is forgotten (a screen of them begins).
+void ForgetRecoverRefusal();
 // Runs the operation over every row of the check-table copy (selection
 // -100 only; any other selection does nothing). Missing files are skipped
 // by a recover; "no supplemental key" counts as done. Stops at the first

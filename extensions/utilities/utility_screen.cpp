@@ -293,7 +293,8 @@ void RunRecover(UtilityScreen& s, int file)
     if (status == 0) {
         if (interrupted == 0)
             ShowUtilityMessage(bwps::msg::kRecoverDone);
-    } else {
+    } else if (RecoverRefusal(nullptr, 0) == 0) {
+        // (a refusal was shown with the file that is in the way)
         ReportFileError(status, 1, bwps::kOpenOperation, current, 0);
     }
     if (interrupted != 0)
@@ -464,6 +465,7 @@ BWPS1_API int ParseUtilityKey(const char* text)
 
 BWPS_OPTIONAL_ENTRY int ShowUtilityScreen(void)
 {
+    ForgetRecoverRefusal();
     void* progress = nullptr;
     if (CheckAllFilesStatus(&progress) == 0)
         return 0;

@@ -98,6 +98,15 @@ std::string DataFileRefusal(int fileNumber, int status)
                "readable and writable for every user of bwpos)";
     if (status == B_FILE_NOT_FOUND)
         return name + ": the data file is missing";
+    // the record manager's own line, naming the file at fault (a link at
+    // the data file, a log of the folder)
+    char line[1024] = {};
+    char file[1024] = {};
+    if (status == B_RECOVERY_FILE && RecmanProblem(line, sizeof line) > 0) {
+        RecmanProblemFile(file, sizeof file);
+        return name + ": record-manager error 14 on " + (file[0] ? file : name.c_str()) + " (" +
+               line + ")";
+    }
     return name + ": the data file cannot be opened (record-manager status " +
            std::to_string(status) + ")";
 }

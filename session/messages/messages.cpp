@@ -85,6 +85,11 @@ void NoteErrorReport(int status, const char* path)
     g_lastErrorPath = path != nullptr ? path : "";
     char line[1024] = {};
     g_lastErrorLine = status == B_RECOVERY_FILE && RecmanProblem(line, sizeof line) > 0 ? line : "";
+    // the file at fault, which need not be the one whose call gave 14 (a
+    // log is brought in at the first open of its folder)
+    char file[1024] = {};
+    if (!g_lastErrorLine.empty() && RecmanProblemFile(file, sizeof file) > 0)
+        g_lastErrorPath = file;
 }
 
 // Opens the message data file. The status; a failure is reported.
@@ -417,6 +422,9 @@ BWPS_EXPORT int BuildRecordManagerErrorLines(int status, int operation, const ch
     char refused[1024] = {};
     if (status != B_RECOVERY_FILE || RecmanProblem(refused, sizeof refused) <= 0)
         refused[0] = '\0';
+    char atFault[1024] = {};
+    if (refused[0] != '\0' && RecmanProblemFile(atFault, sizeof atFault) > 0)
+        path = atFault;
 
     char first[MESSAGE_LINE_SIZE * 3];
     std::snprintf(first, sizeof first, "Btrieve Error # %3d on file %s.", status,

@@ -160,7 +160,8 @@ bool EndsWith(const std::string& s, const char* tail)
 // ---- the record of changes
 
 struct Header {
-    char type;  // C made, U removed, R renamed, D folder synced, W written, T truncated, S synced
+    char type;  // C made, U removed, R renamed, L linked, D folder synced, W written,
+                // T truncated, S synced
     uint32_t name;
     uint32_t name2;
     uint64_t ino;
@@ -553,6 +554,19 @@ int renameat(int fromfd, const char* from, int tofd, const char* to)
     return Renamed(real(fromfd, from, tofd, to), a, b);
 }
 
+int link(const char* from, const char* to)
+{
+    static RenameFn real = Real<RenameFn>("link");
+    if (!g_on)
+        return real(from, to);
+    const std::string a = NameIn(g_folder, Resolved(AT_FDCWD, from)),
+                      b = NameIn(g_folder, Resolved(AT_FDCWD, to));
+    const int rc = real(from, to);
+    if (rc == 0 && !a.empty() && !b.empty())
+        Log('L', a, b, 0, 0, nullptr, 0);
+    return rc;
+}
+
 // The 64-bit names are the same calls here (off_t is 64 bits wide).
 static_assert(sizeof(off_t) == 8);
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
@@ -596,7 +610,7 @@ struct Inode {
 };
 
 struct EntryOp {
-    char type;  // C, U, R
+    char type;  // C, U, R, L
     std::string name, name2;
     size_t inode;
 };
@@ -626,6 +640,10 @@ void Apply(std::map<std::string, size_t>& dir, const EntryOp& op)
         const size_t inode = it->second;
         dir.erase(it);
         dir[op.name2] = inode;
+    } else if (op.type == 'L') {
+        const auto it = dir.find(op.name);
+        if (it != dir.end())
+            dir[op.name2] = it->second;
     }
 }
 
@@ -718,6 +736,11 @@ void PowerBack(const std::string& folder, const std::string& disk, uint32_t seed
                     current.erase(a);
                 }
                 since.push_back({'R', a, b, 0});
+                break;
+            case 'L':
+                if (current.count(a))
+                    current[b] = current[a];
+                since.push_back({'L', a, b, 0});
                 break;
             case 'D':
                 for (const EntryOp& op : since)

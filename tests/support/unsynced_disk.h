@@ -3,15 +3,14 @@
 //
 // From Mirror() on, every change to a file directly in `folder` (in this
 // process and in children it forks) is recorded under `disk`: writes and
-// truncations with their bytes, and the folder's entries made, removed and
-// renamed. A sync of a file makes what it holds durable; a sync of the
-// folder makes its entries so. PowerBack() puts in place of the folder's
-// files what a machine may find when the power comes back: the entries as
-// the last folder sync left them and, of the entry changes since, those up
-// to a random point; each file as its last sync left it and a random subset
-// of the writes made since (each kept or lost on its own). A file made and
-// synced without a sync of its folder may so be gone; one removed or
-// renamed may be back under its old name.
+// truncations with their bytes, and the folder's entries made, removed,
+// renamed and linked (a second name of a file). A sync of a file makes what it holds durable; a
+// sync of the folder makes its entries so. PowerBack() puts in place of the folder's files what a
+// machine may find when the power comes back: the entries as the last folder sync left them and, of
+// the entry changes since, those up to a random point; each file as its last sync left it and a
+// random subset of the writes made since (each kept or lost on its own). A file made and synced
+// without a sync of its folder may so be gone; one removed or renamed may be back under its old
+// name.
 //
 // The calls of the record manager and of SQLite are caught by definitions
 // of the system calls in the test program itself, which a program's

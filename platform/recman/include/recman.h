@@ -512,6 +512,12 @@ RECMAN_API int RecmanTransactionFile(char* path, int size);
  * and what to do; copied into text (size bytes with the NUL). Its length:
  * 0 when there is none. */
 RECMAN_API int RecmanProblem(char* text, int size);
+/* The file at fault that the line of RecmanProblem names (a transaction
+ * log, the marker file, a data file that is no plain file of its folder),
+ * which need not be the file whose call gave 14 (a log is brought in at
+ * the first open of its folder); copied into path (size bytes with the
+ * NUL). Its length: 0 when there is none. */
+RECMAN_API int RecmanProblemFile(char* path, int size);
 /* Whether the last transaction end (BtrTransaction B_END_TRAN) that failed
  * failed after its commit point: the transaction logs of its folders hold
  * it, so the files that could not take it then take it at their next open

@@ -3324,6 +3324,18 @@ int RecmanProblem(char* text, int size)
     }
 }
 
+int RecmanProblemFile(char* path, int size)
+{
+    try {
+        const std::string& p = problemFile();
+        if (path && size > 0)
+            std::snprintf(path, size_t(size), "%s", p.c_str());
+        return int(p.size());
+    } catch (...) {
+        return 0;
+    }
+}
+
 int RecmanTransactionStands(void)
 {
     try {

@@ -491,7 +491,7 @@ int logHolds(const std::string& path, int64_t mark)
     if (!byteHeld(fd, F_WRLCK, 0) &&
         (st = scanLog(fd, path, log, [](const LogRecord&, off_t, uint32_t) {})) == 0 &&
         logLost(log, mark)) {
-        noteProblem(damageLine(path, "a file holds a transaction that the log lost"));
+        noteProblem(damageLine(path, "a file holds a transaction that the log lost"), path);
         st = B_RECOVERY_FILE;
     }
     ::close(fd);
@@ -542,12 +542,13 @@ int refuseDataFile(const std::string& path, const char* why, const std::string& 
 {
     const std::string what = path + " is " + why + ", not a data file of its folder";
     if (!log.empty())
-        noteProblem(damageLine(log, "it names " + what));
+        noteProblem(damageLine(log, "it names " + what), log);
     else
         noteProblem(what + ": nothing was opened through it and it was left untouched; move it " +
-                    (path.ends_with("-wal") || path.ends_with("-shm")
-                         ? "away and try again"
-                         : "away and put the company's own file there (from a backup)"));
+                        (path.ends_with("-wal") || path.ends_with("-shm")
+                             ? "away and try again"
+                             : "away and put the company's own file there (from a backup)"),
+                    path);
     return B_RECOVERY_FILE;
 }
 
@@ -711,9 +712,10 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
             status = recoverLogs(f->folder, nullptr);
             if (status == B_PERMISSION_ERROR) {
                 noteProblem("the transaction logs of " + f->folder +
-                            " hold transactions that its files may lack, and this open cannot "
-                            "bring them in (a read-only folder or user): open the company once "
-                            "where it can be written, so that the logs are brought in first");
+                                " hold transactions that its files may lack, and this open cannot "
+                                "bring them in (a read-only folder or user): open the company once "
+                                "where it can be written, so that the logs are brought in first",
+                            f->folder);
                 status = B_RECOVERY_FILE;
             }
             if (status)
@@ -2991,10 +2993,12 @@ int deadLog(const std::string& folder, int slot, bool take, int& out)
         }
         if (!writable) {
             ::close(fd);
-            noteProblem("the transaction log " + path +
-                        " holds transactions that its files may lack, and this open cannot "
-                        "bring them in (a read-only folder or user): open the company once where "
-                        "it can be written, so that the log is brought in first");
+            noteProblem(
+                "the transaction log " + path +
+                    " holds transactions that its files may lack, and this open cannot "
+                    "bring them in (a read-only folder or user): open the company once where "
+                    "it can be written, so that the log is brought in first",
+                path);
             return B_RECOVERY_FILE;
         }
         if (!take)
@@ -3126,7 +3130,8 @@ int recoverLogs(const std::string& folder, File* self)
     std::vector<std::vector<off_t>> recordsAt(taken.size());  // each log's whole records
     std::map<std::string, std::vector<Where>> byFile;
     std::vector<std::string> others;
-    std::string strayed;  // the damage line of a record whose other folder is not its own
+    std::string strayed;     // the damage line of a record whose other folder is not its own
+    std::string strayedLog;  // (of this log)
     // what each other log holds, read once
     std::map<std::string, std::map<int64_t, std::vector<LogOther>>> held;
     std::vector<LogScan> logs(taken.size());
@@ -3170,7 +3175,8 @@ int recoverLogs(const std::string& folder, File* self)
                     char resolved[PATH_MAX];
                     if (namesBack && (!::realpath(dir.c_str(), resolved) || dir != resolved))
                         namesBack = false;
-                    if (there && !namesBack && strayed.empty())
+                    if (there && !namesBack && strayed.empty() &&
+                        !(strayedLog = logPath(folder, taken[i])).empty())
                         strayed = damageLine(logPath(folder, taken[i]),
                                              "a record naming another folder, " + dir +
                                                  ", whose log does not name it back, "
@@ -3191,9 +3197,41 @@ int recoverLogs(const std::string& folder, File* self)
                 recordsAt[i].push_back(at);
             });
     if (!st && !strayed.empty()) {
-        noteProblem(strayed);
+        noteProblem(strayed, strayedLog);
         st = B_RECOVERY_FILE;
     }
+    // A log that another user of the folder's group made (trusted for that
+    // group alone) is brought into a file only where that user could have
+    // written the file itself: one of that user or writable by its group,
+    // or any file of a folder that is not sticky (there a member may
+    // replace any file). In a sticky folder, a file the group may not
+    // write takes nothing from it.
+    struct stat dir {};
+    if (!st && ::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX))
+        for (size_t i = 0; !st && i < taken.size(); ++i) {
+            struct stat log {};
+            if (::fstat(fds[i], &log) != 0 || log.st_uid == ::geteuid() || log.st_uid == 0 ||
+                log.st_uid == dir.st_uid)
+                continue;
+            for (const auto& [name, parts] : byFile) {
+                if (std::none_of(parts.begin(), parts.end(),
+                                 [&](const Where& w) { return w.log == i; }))
+                    continue;
+                struct stat f {};
+                if (::lstat(joinPath(folder, name).c_str(), &f) != 0 || f.st_uid == log.st_uid ||
+                    (f.st_gid == log.st_gid && (f.st_mode & S_IWGRP)))
+                    continue;
+                noteProblem(
+                    "the transaction log " + logPath(folder, taken[i]) +
+                        " is another user's of the folder's group, which may not write " + name +
+                        " in this folder (sticky: only a file's owner may replace it): "
+                        "it was left as it is and no file was changed; let the group write " +
+                        name + ", or move the log away, and try again",
+                    logPath(folder, taken[i]));
+                st = B_RECOVERY_FILE;
+                break;
+            }
+        }
     // Every file first looked at, before any takes a record: one marked
     // with a transaction past what its log holds of its run took what the
     // log lost (damage, the log kept as it is). After a torn tail every
@@ -3228,7 +3266,8 @@ int recoverLogs(const std::string& folder, File* self)
     std::vector<Counted> counted;
     const auto lost = [&](size_t i, const std::string& name) {
         noteProblem(
-            damageLine(logPath(folder, taken[i]), name + " holds a transaction that the log lost"));
+            damageLine(logPath(folder, taken[i]), name + " holds a transaction that the log lost"),
+            logPath(folder, taken[i]));
         return B_RECOVERY_FILE;
     };
     for (Target& t : targets) {

@@ -1,6 +1,8 @@
 #include "txlog.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -338,6 +340,12 @@ std::string& problemText()
     return *p;
 }
 
+std::string& problemPath()
+{
+    static auto* p = new std::string;
+    return *p;
+}
+
 // Whether the control file `path` (`st`) is owned as the folder's data
 // files are: by this user, by the folder's owner, or by the system; in a
 // folder shared by its group, also by that group (any member may write
@@ -352,6 +360,19 @@ bool ownedHere(const std::string& path, const struct stat& st)
     return d.st_uid == st.st_uid || (groupShared(d) && st.st_gid == d.st_gid);
 }
 
+// What a control file owned otherwise than ownedHere allows is, naming its
+// owner and group.
+std::string otherOwner(const struct stat& st)
+{
+    const struct passwd* user = ::getpwuid(st.st_uid);
+    const struct group* group = ::getgrgid(st.st_gid);
+    return "owned by " + (user ? std::string(user->pw_name) : "user " + std::to_string(st.st_uid)) +
+           " of " +
+           (group ? "group " + std::string(group->gr_name) : "group " + std::to_string(st.st_gid)) +
+           ", another user than this one and the folder's owner, and not of the group of a "
+           "folder shared by its group";
+}
+
 }  // namespace
 
 const std::string& problem()
@@ -359,14 +380,21 @@ const std::string& problem()
     return problemText();
 }
 
-void noteProblem(const std::string& line)
+const std::string& problemFile()
+{
+    return problemPath();
+}
+
+void noteProblem(const std::string& line, const std::string& file)
 {
     problemText() = line;
+    problemPath() = file;
 }
 
 void clearProblem()
 {
     problemText().clear();
+    problemPath().clear();
 }
 
 bool plainName(const std::string& name)
@@ -379,14 +407,20 @@ int openControl(const std::string& path, int flags, int& fd)
 {
     fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kControlMode);
     const char* why = nullptr;
+    std::string whose;
     if (fd < 0) {
         const int e = errno;
+        struct stat st {};
         if (e == ENOENT)
             return B_FILE_NOT_FOUND;
         if (e == ELOOP)
             why = "a symbolic link";
         else if (e == ENXIO)
             why = "not a regular file";
+        else if ((e == EACCES || e == EPERM) && ::lstat(path.c_str(), &st) == 0 &&
+                 S_ISREG(st.st_mode) && !ownedHere(path, st))
+            // another group's, which this user may not even read: told as such
+            why = (whose = otherOwner(st)).c_str();
         else
             return logErrno(e);
     } else {
@@ -402,9 +436,7 @@ int openControl(const std::string& path, int flags, int& fd)
         else if (st.st_nlink != 1)
             why = "a file of more than one name (a hard link)";
         else if (!ownedHere(path, st))
-            why =
-                "owned by another user than this one and the folder's owner (and not by the "
-                "group of a folder shared by its group)";
+            why = (whose = otherOwner(st)).c_str();
         else if ((flags & O_CREAT) && (flags & O_EXCL))
             shareWithGroup(fd, folderPart(path));
         if (why) {
@@ -416,8 +448,9 @@ int openControl(const std::string& path, int flags, int& fd)
     if (!why)
         return 0;
     noteProblem(path + " is " + why +
-                ", not the record manager's own file: it was left untouched and nothing was "
-                "opened; move it away (keep it if it may hold a log) and try again");
+                    ", not the record manager's own file: it was left untouched and nothing was "
+                    "opened; move it away (keep it if it may hold a log) and try again",
+                path);
     return B_RECOVERY_FILE;
 }
 
@@ -448,7 +481,7 @@ LogKind readLogRun(const std::string& path, LogRun& out)
         return LogKind::Run;
     if (n == 0 || (n >= 8 && std::memcmp(b, kLogMagicOlder, 8) == 0))
         return LogKind::Older;
-    noteProblem(damageLine(path, "its header does not parse"));
+    noteProblem(damageLine(path, "its header does not parse"), path);
     return LogKind::Damaged;
 }
 
@@ -502,7 +535,7 @@ int takeLog(const std::string& folder, int slot, int64_t note, int64_t fresh, in
         ::close(fd);
         fd = -1;
         if (n > 0 && !(n >= 8 && std::memcmp(b, kLogMagicOlder, 8) == 0)) {
-            noteProblem(damageLine(path, "its header does not parse"));
+            noteProblem(damageLine(path, "its header does not parse"), path);
             return B_RECOVERY_FILE;
         }
         // an older build's log, empty: its marks stand as they stood
@@ -609,7 +642,7 @@ int scanLog(int fd, const std::string& path, LogScan& out, const EachRecord& eac
     if (size == 0)
         return 0;
     const auto damaged = [&](const std::string& what) {
-        noteProblem(damageLine(path, what));
+        noteProblem(damageLine(path, what), path);
         return B_RECOVERY_FILE;
     };
     uint8_t head[kLogRunBytes];

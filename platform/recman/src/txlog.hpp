@@ -95,9 +95,11 @@ constexpr unsigned kControlMode = 0660;
 int openControl(const std::string& path, int flags, int& fd);
 
 // The line that tells why the last refusal with 14 came (the file, and
-// what to do); empty when none since clearProblem().
+// what to do), and the file at fault it names (a log, a control file, a
+// data file); empty when none since clearProblem().
 const std::string& problem();
-void noteProblem(const std::string& line);
+const std::string& problemFile();
+void noteProblem(const std::string& line, const std::string& file);
 void clearProblem();
 
 // Whether `name` is a plain name of a file in the folder (no "/", not "."

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <grp.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -16,10 +19,14 @@
 #include <thread>
 
 #include "bwps/catalogue.h"
+#include "bwps/file_status.h"
 #include "bwps/files.h"
+#include "bwps/screens.h"
+#include "bwps/session.h"
 #include "extensions/utilities/utilities.h"
 #include "fx.h"
 #include "recman.h"
+#include "recman_testing.h"
 #include "tests/extensions/utilities/fixture.h"
 #include "tests/support/privileges.h"
 
@@ -32,13 +39,95 @@ using bwps::No;
 // recover); other renames go through.
 std::string g_stopRenameTo;
 
+// The steps of a recover's swap a test counts: each call that makes,
+// removes or renames a name of the data file's (`g_stepFile`, its NEW,
+// DMG, -wal and -shm names), and each sync, mode or owner change of one of
+// those files or of their folder. At the `g_killAtStep`th the process is
+// killed before the call is made; `g_steps` counts them.
+std::string g_stepFile;
+int g_killAtStep = 0;
+int g_steps = 0;
+
+bool OfTheStepFile(const std::string& path)
+{
+    if (g_stepFile.empty() || path.empty())
+        return false;
+    const std::string stem = g_stepFile.substr(0, g_stepFile.rfind('.'));
+    const std::string folder = g_stepFile.substr(0, g_stepFile.rfind('/'));
+    if (path == folder)
+        return true;
+    for (const std::string& name : {g_stepFile, stem + ".NEW", stem + ".DMG"})
+        for (const char* extra : {"", "-wal", "-shm"})
+            if (path == name + extra)
+                return true;
+    return false;
+}
+
+std::string PathOfDescriptor(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[4096];
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : "";
+}
+
+void Step(const std::string& path)
+{
+    if (!OfTheStepFile(path))
+        return;
+    if (++g_steps == g_killAtStep)
+        raise(SIGKILL);
+}
+
+template <class F>
+F Real(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
 extern "C" int rename(const char* from, const char* to)
 {
-    using Rename = int (*)(const char*, const char*);
-    static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    static const auto real = Real<int (*)(const char*, const char*)>("rename");
     if (!g_stopRenameTo.empty() && g_stopRenameTo == to)
         raise(SIGSTOP);
+    Step(to);
     return real(from, to);
+}
+
+extern "C" int link(const char* from, const char* to)
+{
+    static const auto real = Real<int (*)(const char*, const char*)>("link");
+    Step(to);
+    return real(from, to);
+}
+
+extern "C" int unlink(const char* path)
+{
+    static const auto real = Real<int (*)(const char*)>("unlink");
+    Step(path);
+    return real(path);
+}
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = Real<int (*)(int)>("fsync");
+    Step(PathOfDescriptor(fd));
+    return real(fd);
+}
+
+extern "C" int fchmod(int fd, mode_t mode)
+{
+    static const auto real = Real<int (*)(int, mode_t)>("fchmod");
+    Step(PathOfDescriptor(fd));
+    return real(fd, mode);
+}
+
+extern "C" int fchown(int fd, uid_t user, gid_t group)
+{
+    static const auto real = Real<int (*)(int, uid_t, gid_t)>("fchown");
+    Step(PathOfDescriptor(fd));
+    return real(fd, user, group);
 }
 
 namespace utiltest {
@@ -369,7 +458,7 @@ TEST_F(RepairTest, DamagedFileGetsAnErrorAndStaysAsItWas)
 // A file that reads well up to a damaged page: the rebuilt file takes the
 // records read before it, and the damaged file is kept whole in the DMG
 // file beside it. A DMG file of an earlier recover is never replaced: the
-// recover then fails and changes nothing.
+// recover then fails, changes nothing and names it.
 TEST_F(RepairTest, AFileDamagedPastItsFirstRecordsIsKeptInTheDmgFile)
 {
     const std::string path = FilePath(No(FileNo::Customers));
@@ -440,7 +529,11 @@ TEST_F(RepairTest, AFileDamagedPastItsFirstRecordsIsKeptInTheDmgFile)
         } else {
             EXPECT_EQ(slurp(damaged), c.earlierDmg);
             EXPECT_TRUE(slurp(path) == bytes) << "the data file is as it was";
-            EXPECT_EQ(shown.find("BPOSCUST.DMG"), std::string::npos) << shown;
+            const char* const inTheWay = "BPOSCUST.DMG is in the way: move it away";
+            EXPECT_NE(shown.find(inTheWay), std::string::npos) << shown;
+            char line[200] = {};
+            EXPECT_EQ(RecoverRefusal(line, sizeof line), 1);
+            EXPECT_STREQ(line, inTheWay);
         }
     }
 }
@@ -665,6 +758,138 @@ TEST_F(RepairTest, ARecoverOfADamagedFileKilledAtAnyMomentLeavesItAndItsCopyAsTh
             EXPECT_EQ(Records(path).size(), rebuilt);
         }
     }
+}
+
+// A Recover of a damaged file killed at each step that names the data
+// file's names (the rebuilt file made, kept whole and put in place, the
+// damaged file kept under its DMG name, the folder synced): the Recover
+// run again ends "The files are recovered.", the data file holding the
+// records read before the damage and the DMG file the damaged file whole.
+TEST_F(RepairTest, ARecoverKilledAtEachStepOfItsSwapIsFinishedByTheNextRecover)
+{
+    const std::string path = FilePath(No(FileNo::Customers));
+    const std::string stem = path.substr(0, path.rfind('.'));
+    const std::string damaged = stem + ".DMG";
+    const auto slurp = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    {
+        uint16_t handle = 0;
+        ASSERT_EQ(BtrOpenFile(&handle, path.c_str(), 0, 0), 0);
+        ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+        for (int i = 0; i < 3000; ++i) {
+            std::vector<uint8_t> r = Customer(i);
+            std::snprintf(reinterpret_cast<char*>(r.data()) + 600, 16, "MARK%06d", i);
+            ASSERT_EQ(BtrWrite(B_INSERT, handle, nullptr, r.data(), 0), 0);
+        }
+        ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+        BtrCloseFile(handle);
+    }
+    std::string bytes = slurp(path);
+    const size_t at = bytes.find("MARK002900");
+    ASSERT_NE(at, std::string::npos);
+    std::memset(bytes.data() + at / 4096 * 4096, 0x7F, 12);
+    const auto putDamaged = [&] {
+        for (const std::string& name : {path, damaged, stem + ".NEW", stem + ".OLD"})
+            for (const char* extra : {"", "-wal", "-shm"})
+                fs::remove(name + extra);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    // a Recover in a process of its own, killed at that step (0: none);
+    // its wait status (exits with the steps it counted)
+    const auto recover = [&](int killAt) {
+        const pid_t child = fork();
+        if (child == 0) {
+            g_stepFile = path;
+            g_killAtStep = killAt;
+            UtilityRunContext context{nullptr};
+            int32_t interrupted = 0;
+            const int st = RecoverFile(&context, No(FileNo::Customers), &interrupted, 1);
+            _exit(st != 0 ? 255 : std::min(g_steps, 250));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return status;
+    };
+    putDamaged();
+    const int whole = recover(0);
+    ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) < 250) << whole;
+    const int steps = WEXITSTATUS(whole);
+    ASSERT_GE(steps, 4);
+    const size_t rebuilt = Records(path).size();
+    ASSERT_GT(rebuilt, 0u);
+    ASSERT_LT(rebuilt, 3000u);
+
+    LoadResources();
+    GetSessionPaths()->UserLevel = BWPS_SUPERVISOR_LEVEL;
+    void* progress = nullptr;
+    ASSERT_EQ(CheckAllFilesStatus(&progress), 1);
+    char key[8] = {};
+    CheckEntryKeyText(No(FileNo::Customers), key);
+    const std::string script = std::string("type ") + key +
+                               "\nkey Enter\ntype Recover\nkey F10\nanswer Continue\nanswer "
+                               "Continue\nanswer Continue\nanswer Continue\nkey Esc\n";
+    for (int step = 1; step <= steps; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+        putDamaged();
+        const int killed = recover(step);
+        ASSERT_TRUE(WIFSIGNALED(killed)) << killed;
+        FxTranscriptClear();
+        Script(script.c_str());
+        ShowUtilityScreen();
+        const std::string shown = FxTranscript();
+        EXPECT_NE(shown.find("The files are recovered."), std::string::npos) << shown;
+        EXPECT_EQ(Records(path).size(), rebuilt);
+        EXPECT_TRUE(slurp(damaged) == bytes) << "the DMG file is the damaged file";
+        EXPECT_FALSE(Leftovers(path));
+    }
+}
+
+// A Recover by another station user of the folder's group (umask 022)
+// leaves the rebuilt file with the group and the mode of the file it
+// replaced, so that every station user keeps writing it.
+TEST_F(RepairTest, ARecoverByAnotherUserOfTheGroupKeepsTheFilesGroupAndMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two users of one group are made as root";
+    constexpr gid_t kGroup = 64720;
+    constexpr uid_t kOwner = 64721, kOther = 64722;
+    const std::string path = FilePath(No(FileNo::Customers));
+    PutCustomers(50);
+    // the folders on the way may be passed; the company folder is the group's
+    for (fs::path p = fs::path(data_).parent_path(); p != p.root_path(); p = p.parent_path()) {
+        struct stat folder {};
+        if (::stat(p.c_str(), &folder) == 0 && (folder.st_mode & 0011) != 0011)
+            ::chmod(p.c_str(), (folder.st_mode & 07777) | 0011);
+    }
+    ASSERT_EQ(::chown(data_.c_str(), 0, kGroup), 0);
+    ASSERT_EQ(::chmod(data_.c_str(), 02770), 0);
+    for (const auto& e : fs::directory_iterator(data_)) {
+        ASSERT_EQ(::lchown(e.path().c_str(), kOwner, kGroup), 0);
+        ::chmod(e.path().c_str(), 0660);
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    RecmanReset();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (::setgroups(1, &kGroup) || ::setresgid(kGroup, kGroup, kGroup) ||
+            ::setresuid(kOther, kOther, kOther))
+            _exit(90);
+        ::umask(022);
+        UtilityRunContext context{nullptr};
+        int32_t interrupted = 0;
+        _exit(RecoverFile(&context, No(FileNo::Customers), &interrupted, 1));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, kGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(Records(path).size(), 50u);
 }
 
 struct StopCase {

@@ -1187,4 +1187,59 @@ TEST_F(DataCommandsTest, AFileThatDoesNotOpenIsNamedWithItsCause)
     }
 }
 
+// A symbolic link at a data file's name: `files`, export and import give
+// the record manager's own line, which names the link (never "damaged",
+// which would invite a restore over good data), and the link's target is
+// left as it was.
+TEST_F(DataCommandsTest, ALinkAtADataFileIsNamedByTheRecordManagersLine)
+{
+    const std::string file = company_ + "/BPOSCUST.DB";
+    const std::string elsewhere = scratch_ + "/customers-elsewhere.db";
+    fs::rename(file, elsewhere);
+    fs::create_symlink(elsewhere, file);
+    const std::string csv = scratch_ + "/in.csv";
+    std::ofstream(csv) << "C1,One\n";
+    const std::vector<std::string> runs[] = {
+        {"files", "--company", company_},
+        {"export", "--company", company_, "10", scratch_ + "/out.csv"},
+        {"import", "--company", company_, "10", csv},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0]);
+        const Outcome o = Bwpos(args);
+        EXPECT_NE(o.status, 0) << o.out;
+        EXPECT_NE(o.out.find(file + " is a symbolic link"), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("damaged"), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("status 14"), std::string::npos) << o.out;
+    }
+    EXPECT_TRUE(fs::is_symlink(file));
+}
+
+// A new company's files follow the umask of the user who makes it, also
+// those it copies from the base folder (the report and query files, the
+// terminals, the messages, the import templates) whatever mode they have
+// there: with umask 007 each is 0660, as the group's stations need.
+TEST_F(DataCommandsTest, ANewCompanysFilesFollowTheUmaskAlsoThoseCopiedFromTheBaseFolder)
+{
+    for (const auto& e : fs::directory_iterator(program_ + "/RAZAVUR"))
+        if (e.is_regular_file())
+            fs::permissions(e.path(), fs::perms(0644));
+    const std::string fresh = scratch_ + "/fresh";
+    const Outcome o =
+        bwpstest::RunShell("umask 007 && " + bwpstest::ShellQuote(program_ + "/bwpos") +
+                           " create-company " + bwpstest::ShellQuote(fresh) + " Fresh </dev/null");
+    ASSERT_EQ(o.status, 0) << o.out;
+    int looked = 0;
+    for (const auto& e : fs::directory_iterator(fresh)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name[0] == '.')
+            continue;
+        ++looked;
+        struct stat st {};
+        ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0660u) << name;
+    }
+    EXPECT_GT(looked, 40);
+}
+
 }  // namespace

@@ -610,6 +610,128 @@ TEST_F(CrashLog, StationUsersOfOneGroupShareTheFolderLogs)
         EXPECT_EQ(RecordsIn(file(dir, i)), 8) << "file " << i;
 }
 
+// In a sticky folder of the group (3770) only a file's owner may replace
+// it: a log that another member left is brought into the files the group
+// may write, never into one it may not (0644 of root): the open is refused
+// with 14 naming that file, the log is kept and every file is as it was.
+// In a group folder that is not sticky a member may replace any file, and
+// the log is brought in.
+TEST_F(CrashLog, AnotherMembersLogIsBroughtInOnlyWhereTheGroupMayWriteTheFile)
+{
+    RMTEST_LOCAL_ONLY();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a member of a group is made as root";
+    constexpr gid_t kGroup = 64730;
+    constexpr uid_t kMember = 64731;
+    ::chmod(dir_.c_str(), 0755);
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        bool refused;
+    } cases[] = {
+        {"a sticky folder", 03770, true},
+        {"a folder that is not sticky", 02770, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecmanReset();
+        const std::string dir = folder("g" + std::to_string(n++));
+        RecmanReset();
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind(".recman-tx-", 0) == 0)
+                fs::remove(e.path());
+        ASSERT_EQ(::chown(dir.c_str(), 0, kGroup), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), c.folderMode), 0);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(::chown(file(dir, i).c_str(), 0, kGroup), 0);
+            ASSERT_EQ(::chmod(file(dir, i).c_str(), 0660), 0);
+        }
+        // the member dies between the commits of its second transaction
+        ASSERT_EQ(mp::reap(mp::spawn(
+                      [&]() -> int {
+                          if (::setgroups(1, &kGroup) || ::setresgid(kGroup, kGroup, kGroup) ||
+                              ::setresuid(kMember, kMember, kMember))
+                              return 90;
+                          ::umask(007);
+                          testdisk::CutBetweenCommits(dir, 2, 1);
+                          return writes(dir, 1, 2);
+                      },
+                      false)),
+                  1000 + SIGKILL);
+        const std::string log = dir + "/.recman-tx-log-0", left = Bytes(log);
+        struct stat st {};
+        ASSERT_EQ(::stat(log.c_str(), &st), 0);
+        ASSERT_EQ(st.st_uid, kMember);
+        // then the group may no longer write t1.db
+        ASSERT_EQ(::chown(file(dir, 1).c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(file(dir, 1).c_str(), 0644), 0);
+        ASSERT_EQ(RecordsIn(file(dir, 1)), 1);
+
+        uint16_t h = 0;
+        const int opened = BtrOpenFile(&h, file(dir, 0).c_str(), 0, 0);
+        if (c.refused) {
+            EXPECT_EQ(opened, B_RECOVERY_FILE);
+            EXPECT_NE(Problem().find("may not write t1.db"), std::string::npos) << Problem();
+            EXPECT_NE(Problem().find(".recman-tx-log-0"), std::string::npos) << Problem();
+            RecmanReset();
+            EXPECT_EQ(Bytes(log), left) << "the log is kept";
+            for (int i = 1; i < 3; ++i)
+                EXPECT_EQ(RecordsIn(file(dir, i)), 1) << "file " << i;
+        } else {
+            EXPECT_EQ(opened, 0) << Problem();
+            RecmanReset();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(RecordsIn(file(dir, i)), 2) << "file " << i;
+        }
+    }
+}
+
+// A log of another user and another group in a folder shared by its
+// group, which a station user may not even read: refused as another
+// group's (14, the line naming it, its owner and its group), not taken for
+// a data file this user may not read.
+TEST_F(CrashLog, ALogOfAnotherGroupIsToldAsSuchEvenWhenItCannotBeRead)
+{
+    RMTEST_LOCAL_ONLY();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "users of two groups are made as root";
+    constexpr gid_t kGroup = 64740, kOtherGroup = 64743;
+    constexpr uid_t kMember = 64741, kStranger = 64742;
+    ::chmod(dir_.c_str(), 0755);
+    RecmanReset();
+    const std::string dir = folder("shared");
+    cut(dir, 2, 1);
+    RecmanReset();
+    ASSERT_EQ(::chown(dir.c_str(), 0, kGroup), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 02770), 0);
+    for (const auto& e : fs::directory_iterator(dir)) {
+        ASSERT_EQ(::chown(e.path().c_str(), 0, kGroup), 0);
+        ASSERT_EQ(::chmod(e.path().c_str(), 0660), 0);
+    }
+    const std::string log = dir + "/.recman-tx-log-0";
+    ASSERT_EQ(::chown(log.c_str(), kStranger, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(log.c_str(), 0600), 0);
+    Pipe said;
+    EXPECT_EQ(
+        mp::reap(mp::spawn([&]() -> int {
+            if (::setgroups(1, &kGroup) || ::setresgid(kGroup, kGroup, kGroup) ||
+                ::setresuid(kMember, kMember, kMember))
+                return 90;
+            uint16_t h = 0;
+            const int st = BtrOpenFile(&h, file(dir, 1).c_str(), 0, 0);
+            const std::string line = Problem();
+            said.put(line.find(log + " is owned by user 64742 of group 64743") != std::string::npos
+                         ? 'y'
+                         : 'n');
+            if (st != B_RECOVERY_FILE || line.find(log) == std::string::npos)
+                std::fprintf(stderr, "open %d: %s\n", st, line.c_str());
+            return st;
+        })),
+        B_RECOVERY_FILE);
+    EXPECT_EQ(said.get(), 'y');
+}
+
 // A station held in its commit (stopped by Ctrl-Z or a debugger between
 // the commits of its files, holding them): another station's opens go
 // through and its reads wait, then give 85 (busy), never half the
