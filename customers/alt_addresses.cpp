@@ -207,7 +207,12 @@ void ScreenToRecord(AddressScreen& s, TagAltAddress& r)
     Put(r.Line5, sizeof r.Line5, get(kLine5));
     Put(r.City, sizeof r.City, get(kCity));
     Put(r.State, sizeof r.State, get(kState));
-    Put(r.Zip, sizeof r.Zip, get(kZip));
+    // a zip typed without its last four digits is the first five: the
+    // picture's separator after them goes too
+    std::string zip = get(kZip);
+    if (!zip.empty() && zip.back() == '-')
+        zip = bwps::text::TrimRight(zip.substr(0, zip.size() - 1));
+    Put(r.Zip, sizeof r.Zip, zip);
     for (int i = 0; i < 3; ++i)
         Put(r.Phones[i], sizeof r.Phones[i], get(kPhone1 + i));
     Put(r.Further, sizeof r.Further, get(kFurther));

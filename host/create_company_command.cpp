@@ -190,6 +190,11 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& given,
     }
     if (h.IsCompany(folder))
         return fail(shown + " already holds a company");
+    // the data of a release too old to be converted: no company beside it
+    // (the new-company screen's refusal)
+    if (const int code = h.libs.DetectDataSetVersion(folder.c_str()); code >= 5 && code <= 9)
+        return fail("the data in " + shown +
+                    " is from a release too old to be converted; no company is created in it");
     if (h.libs.FilesInFolder(folder.c_str()))
         return fail(shown + " already holds data files of a company; they are not replaced");
     fs::create_directories(folder, ec);

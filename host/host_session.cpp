@@ -225,6 +225,10 @@ std::string CompanyProblem(const Libraries& libs, const std::string& folder, int
             return "the company in " + shown + " is damaged: " + name +
                    " cannot be opened (record-manager status " + std::to_string(status) + ")";
     }
+    // a data set of a release too old to be converted, as the company
+    // screens tell it
+    if (const int code = libs.DetectDataSetVersion(folder.c_str()); code >= 5 && code <= 9)
+        return "the data in " + shown + " is from a release too old to be converted";
     if (!anyFile)
         return "no company in " + shown + " (create one with: bwpos create-company DIR NAME)";
     if (!missing.empty())

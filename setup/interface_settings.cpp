@@ -448,7 +448,9 @@ void TakeRecord(OptionsScreen* s)
     r.PastDueCheck = LetterOfOption(FxChoiceGet(form, F_PAST_DUE_CHECK));
     bwps::text::Put(r.DefaultTaxCode, bwps::text::Trim(FxFieldGet(form, F_TAX)).c_str());
     bwps::text::Put(r.TermsCode, bwps::text::Trim(FxFieldGet(form, F_TERMS)).c_str());
-    bwps::text::Put(r.TenderCode, bwps::text::Trim(FxFieldGet(form, F_TENDER)).c_str());
+    // the tender code kept as the tender file keeps it, blank padded
+    bwps::text::PutPadded(r.TenderCode, sizeof r.TenderCode,
+                          bwps::text::Trim(FxFieldGet(form, F_TENDER)), ' ');
     // The path field shows only the head of a long path: an untouched field
     // keeps the whole stored path.
     const std::string path = Field(form, F_CARD_PROGRAM);

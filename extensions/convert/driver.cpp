@@ -251,20 +251,18 @@ int RunConversion(const std::string& folder, int code, bool deleteOld, bool* tou
         ShowMessage(bwps::msg::kConversionBusy, 1);
         return kStatusCancelled;
     }
-    std::vector<std::string> otherLayout;
+    std::vector<std::string> otherLayout, undecided;
     Status s = convert::CheckStageFiles(folder, code, &otherLayout);
     if (s.Ok() || !otherLayout.empty()) {
-        const Status registers = convert::DetailFilesOfAnotherLayout(folder, code, &otherLayout);
+        const Status registers =
+            convert::DetailFilesOfAnotherLayout(folder, code, &otherLayout, &undecided);
         if (!registers.Ok() && otherLayout.empty()) {
             registers.Report();
             return registers.status;
         }
     }
-    if (!otherLayout.empty()) {
-        std::string names;
-        for (const std::string& name : otherLayout)
-            names += (names.empty() ? "" : ", ") + name;
-        convert::ShowMessageWithLine(bwps::msg::kOtherLayout, names);
+    if (!otherLayout.empty() || !undecided.empty()) {
+        convert::ShowLayoutRefusal(otherLayout, undecided);
         return kStatusCancelled;
     }
     if (!s.Ok())

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/table.h"
 #include "fx.h"
@@ -28,6 +29,27 @@ void ShowMessageWithLine(int number, const std::string& extra)
     }
     ShowMessageDialog(lines, count, width, 1, MESSAGE_STYLE_SHOW, 0, 0, 0);
     FreeMessageLines(lines);
+}
+
+namespace {
+
+std::string Listed(const std::vector<std::string>& names)
+{
+    std::string listed;
+    for (const std::string& name : names)
+        listed += (listed.empty() ? "" : ", ") + name;
+    return listed;
+}
+
+}  // namespace
+
+void ShowLayoutRefusal(const std::vector<std::string>& otherLayout,
+                       const std::vector<std::string>& undecided)
+{
+    if (!otherLayout.empty())
+        ShowMessageWithLine(bwps::msg::kOtherLayout, Listed(otherLayout));
+    if (!undecided.empty())
+        ShowMessageWithLine(bwps::msg::kRegisterLinesUndecided, Listed(undecided));
 }
 
 }  // namespace bwps1::convert

@@ -5,8 +5,12 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
+#include <strings.h>
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,6 +46,8 @@ constexpr int kCodeOfOwnNumbering = 10;
 constexpr int kReleaseOfOwnNumbering = 8;
 constexpr const char* kCopyExtension = ".CVK";
 constexpr const char* kTemporaryDetail = "TEMPXXX";
+constexpr size_t kInvoiceWidth = 11;
+constexpr int kHeaderRegister = offsetof(TagSalesHdr, RegisterNumber);
 
 std::string Join(const std::string& folder, const std::string& name)
 {
@@ -114,31 +120,148 @@ Status RegisterDetailFiles(const std::string& folder, std::vector<std::string>* 
     return s;
 }
 
-Status DetailFilesOfAnotherLayout(const std::string& folder, int code,
-                                  std::vector<std::string>* names)
+namespace {
+
+// Every line of the file read as lines of `length` bytes names, by its
+// invoice number (the line's first 11 bytes, a text), a sale of the
+// register in the headers.
+bool LinesNameTheRegistersSales(std::FILE* file, long size, int length, int registerNumber,
+                                Table& headers)
 {
-    std::vector<std::string> files;
-    const Status s = RegisterDetailFiles(folder, &files);
-    if (!s.Ok())
-        return s;
-    const int line = OlderRegisterLines(code) ? kOldLine : kNewLine;
-    for (const std::string& name : files) {
-        struct stat st {};
-        if (::stat(Join(folder, name).c_str(), &st) != 0 || st.st_size % line != 0)
-            names->push_back(name);
+    std::vector<uint8_t> line(static_cast<size_t>(length));
+    std::vector<uint8_t> header(2 * sizeof(TagSalesHdr));
+    std::string checked;
+    for (long at = 0; at + length <= size; at += length) {
+        if (std::fseek(file, at, SEEK_SET) != 0 ||
+            std::fread(line.data(), 1, line.size(), file) != line.size())
+            return false;
+        const size_t text = strnlen(reinterpret_cast<const char*>(line.data()), kInvoiceWidth);
+        if (text == 0)
+            return false;
+        for (size_t i = 0; i < kInvoiceWidth; ++i)
+            if (i < text ? line[i] < 0x20 || line[i] == 0x7F : line[i] != 0)
+                return false;
+        const std::string invoice(reinterpret_cast<const char*>(line.data()), kInvoiceWidth);
+        if (invoice == checked)
+            continue;
+        // (read whole at its own length: the headers may still be of an
+        // older release's length; the register number's place is the same)
+        uint8_t key[256] = {};
+        std::memcpy(key, line.data(), kInvoiceWidth);
+        int16_t number = 0;
+        if (!headers.Get(B_GET_EQUAL, key, header.data(), static_cast<int>(header.size())).Ok() ||
+            headers.BytesRead() < kHeaderRegister + static_cast<int>(sizeof number))
+            return false;
+        std::memcpy(&number, header.data() + kHeaderRegister, sizeof number);
+        if (number != registerNumber)
+            return false;
+        checked = invoice;
     }
+    return true;
+}
+
+}  // namespace
+
+RegisterLines RegisterFileLines(const std::string& path, int registerNumber, Table& headers)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return RegisterLines::AnotherLayout;
+    const long size = static_cast<long>(st.st_size);
+    if (size == 0)
+        return RegisterLines::Empty;
+    const bool older = size % kOldLine == 0, current = size % kNewLine == 0;
+    if (older != current)
+        return older ? RegisterLines::Older : RegisterLines::Current;
+    if (!older)
+        return RegisterLines::AnotherLayout;
+    if (!headers.IsOpen() || registerNumber <= 0)
+        return RegisterLines::Undecided;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return RegisterLines::Undecided;
+    const bool asOlder = LinesNameTheRegistersSales(file, size, kOldLine, registerNumber, headers);
+    const bool asCurrent =
+        LinesNameTheRegistersSales(file, size, kNewLine, registerNumber, headers);
+    std::fclose(file);
+    if (asOlder != asCurrent)
+        return asOlder ? RegisterLines::Older : RegisterLines::Current;
+    return RegisterLines::Undecided;
+}
+
+int RegisterNumberOfFile(const std::string& name)
+{
+    char prefix[8] = {};
+    GetDefaultRegisterPrefix(prefix);
+    const std::string stem = Stem(name);
+    const size_t length = std::strlen(prefix);
+    if (stem.size() <= length || strncasecmp(stem.c_str(), prefix, length) != 0)
+        return 0;
+    const std::string digits = stem.substr(length);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5)
+        return 0;
+    return std::atoi(digits.c_str());
+}
+
+namespace {
+
+// The lines of each register detail file of the folder (a data set of an
+// older release), by its name.
+Status LinesOfRegisterFiles(const std::string& folder,
+                            std::vector<std::pair<std::string, RegisterLines>>* files)
+{
+    std::vector<std::string> names;
+    const Status s = RegisterDetailFiles(folder, &names);
+    if (!s.Ok() || names.empty())
+        return s;
+    // (without the sales headers no line tells a file's layout)
+    Table headers;
+    if (!headers.Open(FileNo::SalesHeader).Ok())
+        headers.Close();
+    for (const std::string& name : names)
+        files->emplace_back(
+            name, RegisterFileLines(Join(folder, name), RegisterNumberOfFile(name), headers));
     return {};
+}
+
+}  // namespace
+
+Status DetailFilesOfAnotherLayout(const std::string& folder, int code,
+                                  std::vector<std::string>* names,
+                                  std::vector<std::string>* undecided)
+{
+    if (!OlderRegisterLines(code))
+        return {};
+    std::vector<std::pair<std::string, RegisterLines>> files;
+    const Status s = LinesOfRegisterFiles(folder, &files);
+    for (const auto& [name, lines] : files) {
+        if (lines == RegisterLines::AnotherLayout)
+            names->push_back(name);
+        else if (lines == RegisterLines::Undecided)
+            undecided->push_back(name);
+    }
+    return s;
+}
+
+Status DetailFilesOfOlderLines(const std::string& folder, int code, std::vector<std::string>* names)
+{
+    if (!OlderRegisterLines(code))
+        return {};
+    std::vector<std::pair<std::string, RegisterLines>> files;
+    const Status s = LinesOfRegisterFiles(folder, &files);
+    for (const auto& [name, lines] : files)
+        if (lines == RegisterLines::Older)
+            names->push_back(name);
+    return s;
 }
 
 int CarryOlderFiles(const std::string& folder, int code, bool deleteOld, journal::Journal& record)
 {
     const std::vector<std::string> templates = FilesOf(folder, "*.IPT");
     std::vector<std::string> details;
-    if (OlderRegisterLines(code)) {
-        if (Status s = RegisterDetailFiles(folder, &details); !s.Ok()) {
-            s.Report();
-            return s.status;
-        }
+    if (Status s = DetailFilesOfOlderLines(folder, code, &details); !s.Ok()) {
+        s.Report();
+        return s.status;
     }
     // (the two names share one buffer: each is copied before the next)
     const char* named = GetRelease5FilePath(No(FileNo::SerialNumbers));

@@ -17,10 +17,9 @@ namespace bwps1::convert {
 // of either case.
 std::vector<std::string> FilesOf(const std::string& folder, const char* pattern);
 
-// True when the register detail files of a data set of `code` hold lines
-// of the older 157-byte layout: those of every older release. A file's
-// layout is its data set's; its size never tells it (a whole number of
-// 157-byte lines can be one of 182-byte lines as well).
+// True when the register detail files of a data set of `code` may hold
+// lines of the older 157-byte layout: those of every older release. Such a
+// file's lines are read as RegisterFileLines tells.
 bool OlderRegisterLines(int code);
 
 // The data-version code of the register detail files in the folder: that
@@ -34,11 +33,39 @@ int RegisterFilesCode(const std::string& folder);
 // walk.
 bwps::Status RegisterDetailFiles(const std::string& folder, std::vector<std::string>* names);
 
-// Of the register detail files of a data set of `code`, those that are not
-// a whole number of its lines (damaged, or of another layout than the data
-// set's): a rebuild would cut them into lines that are not there.
+// How a register detail file of an older data set holds its lines.
+enum class RegisterLines {
+    Empty,         // no line: left as it is
+    Older,         // 157-byte lines, rebuilt in the current layout
+    Current,       // 182-byte lines already: left as it is
+    Undecided,     // a whole number of either, and its lines tell neither
+    AnotherLayout  // a whole number of neither: damaged or of another layout
+};
+
+// The lines of a register detail file (its path), of the register numbered
+// `registerNumber`: the layout its size allows, where only one does; where
+// both do (28,574 bytes are 182 older lines and 157 current ones), the one
+// whose every line names, by its invoice number, a sale of this register
+// in `headers` (the open sales headers) while the other's do not;
+// Undecided when neither reading does, or both.
+RegisterLines RegisterFileLines(const std::string& path, int registerNumber, bwps::Table& headers);
+
+// The register number a register detail file's name gives ("REG12.db":
+// 12, after the registers' prefix), 0 when it gives none.
+int RegisterNumberOfFile(const std::string& name);
+
+// Of the register detail files of a data set of `code`, those that are a
+// whole number of neither layout's lines (damaged, or of another layout),
+// and those whose layout neither their size nor their lines tell: a
+// rebuild would cut them into lines that are not there.
 bwps::Status DetailFilesOfAnotherLayout(const std::string& folder, int code,
-                                        std::vector<std::string>* names);
+                                        std::vector<std::string>* names,
+                                        std::vector<std::string>* undecided);
+
+// The register detail files of a data set of `code` that hold older lines
+// (RegisterFileLines), to be rebuilt.
+bwps::Status DetailFilesOfOlderLines(const std::string& folder, int code,
+                                     std::vector<std::string>* names);
 
 // Renumbers the folder's import templates for the data set of `code`,
 // rebuilds its register detail files of the older layout and carries its

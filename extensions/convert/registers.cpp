@@ -259,25 +259,26 @@ BWPS1_API int RebuildFileThroughTemp(int /*unused*/, int olderRelease)
     const int code = RegisterFilesCode(folder);
     if (!OlderRegisterLines(code))
         return 1;
-    Table headers;
-    Status s = headers.Open(FileNo::SalesHeader);
-    std::vector<std::string> names;
-    if (s.Ok())
-        s = RegisterDetailFiles(folder, &names);
-    // A file that is not a whole number of older lines is damaged or of
-    // another layout: no file is rebuilt.
-    std::vector<std::string> otherLayout;
-    if (s.Ok())
-        s = DetailFilesOfAnotherLayout(folder, code, &otherLayout);
+    // A file that is a whole number of neither layout's lines is damaged or
+    // of another layout, and one whose layout neither its size nor its
+    // lines tell cannot be read: no file is rebuilt.
+    std::vector<std::string> otherLayout, undecided;
+    Status s = DetailFilesOfAnotherLayout(folder, code, &otherLayout, &undecided);
     if (!s.Ok()) {
         s.Report();
         return 0;
     }
-    if (!otherLayout.empty()) {
-        std::string listed;
-        for (const std::string& name : otherLayout)
-            listed += (listed.empty() ? "" : ", ") + name;
-        ShowMessageWithLine(bwps::msg::kOtherLayout, listed);
+    if (!otherLayout.empty() || !undecided.empty()) {
+        ShowLayoutRefusal(otherLayout, undecided);
+        return 0;
+    }
+    std::vector<std::string> names;
+    s = DetailFilesOfOlderLines(folder, code, &names);
+    Table headers;
+    if (s.Ok())
+        s = headers.Open(FileNo::SalesHeader);
+    if (!s.Ok()) {
+        s.Report();
         return 0;
     }
     const std::string temporary = std::string(folder) + "TEMPXXX";

@@ -640,6 +640,20 @@ int KeepRejectedRecord(RecoverFiles& f, const uint8_t* record, int length)
     return 0;
 }
 
+// The headers a recover of the lines' header file sets aside, by their
+// numbers as read (HeadersSetAside), for a recover of a lines file.
+struct SetAsideLines {
+    int width = 0;
+    std::vector<std::string> numbers;
+    bool Carries(const uint8_t* line, int length) const
+    {
+        if (width <= 0 || length < width)
+            return false;
+        const std::string number(reinterpret_cast<const char*>(line), static_cast<size_t>(width));
+        return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+    }
+};
+
 int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int32_t* interrupted,
                 int quiet)
 {
@@ -670,6 +684,14 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
     const bool ownFile = kind == FOLDER_DATA || kind == FOLDER_SHARED || kind == FOLDER_ACCOUNTING;
     const std::vector<bwps::text::KeyText> keyTexts =
         ownFile ? bwps::text::KeyTextsOf(target) : std::vector<bwps::text::KeyText>();
+    // The lines of a header this recover's header file sets aside go aside
+    // with it, as read: mended, they would join the header kept.
+    SetAsideLines aside;
+    if (ownFile) {
+        const FileNo header = HeaderFileOf(static_cast<FileNo>(f.fileNumber), &aside.width);
+        if (header != FileNo::None)
+            aside.numbers = HeadersSetAside(header, aside.width);
+    }
     RecordCount count(total);
     int32_t shownPercent = -1;
     // The rebuilt file is written in batches of records, each one
@@ -725,7 +747,9 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
             else
                 bwps::text::MendKeyTexts(file, keyTexts, buffer.data(), held);
         }
-        status = target.Write(B_INSERT, buffer.data(), variable ? length : 0).status;
+        status = aside.Carries(asRead.data(), static_cast<int>(asRead.size()))
+                     ? B_DUPLICATE_KEY
+                     : target.Write(B_INSERT, buffer.data(), variable ? length : 0).status;
         if (status != 0) {
             if (status != B_DUPLICATE_KEY) {
                 ShowRecordManagerError(status, 1, B_INSERT, f.newPath.c_str(), 0);
@@ -1049,4 +1073,67 @@ BWPS1_API int RunUtilityOverAllFiles(UtilityRunContext* context, int selection, 
 int RecoverAllFilesButOwnOpen(UtilityRunContext* context, int* current, int32_t* interrupted)
 {
     return OverAllFiles(context, CHECK_ALL_FILES, UTILITY_RECOVER, current, interrupted, 1, true);
+}
+
+// ---- Headers set aside by Recover, and their lines
+
+namespace {
+
+// A lines file and the file of the documents its lines belong to, the
+// lines naming theirs by the first `width` bytes of both records.
+struct DocumentLines {
+    FileNo lines, header;
+    int width;
+};
+constexpr DocumentLines kDocumentLines[] = {
+    {FileNo::AssemblyDetail, FileNo::AssemblyHeader, 11},
+    {FileNo::LedgerDetail, FileNo::LedgerHeader, 18},
+    {FileNo::LayawayDetail, FileNo::LayawayHeader, 11},
+    {FileNo::SalesDetail, FileNo::SalesHeader, 11},
+    {FileNo::QuoteDetail, FileNo::QuoteHeader, 11},
+    {FileNo::PromotionProducts, FileNo::PromotionHeader, 11},
+    {FileNo::PromotionCustomers, FileNo::PromotionHeader, 11},
+};
+
+}  // namespace
+
+FileNo HeaderFileOf(FileNo lines, int* width)
+{
+    for (const DocumentLines& d : kDocumentLines)
+        if (d.lines == lines) {
+            *width = d.width;
+            return d.header;
+        }
+    *width = 0;
+    return FileNo::None;
+}
+
+std::vector<std::string> HeadersSetAside(FileNo header, int width)
+{
+    std::vector<std::string> aside, kept;
+    bwps::Table table;
+    if (!table.Open(header).Ok())
+        return aside;
+    std::vector<uint8_t> record(
+        std::max<size_t>(static_cast<size_t>(GetDataFileRecordLength(No(header))), 4096));
+    uint8_t key[256] = {};
+    const int size = static_cast<int>(record.size());
+    for (bwps::Status st = table.Get(B_STEP_FIRST, key, record.data(), size); st.Ok();
+         st = table.Get(B_STEP_NEXT, key, record.data(), size)) {
+        const int length = table.BytesRead();
+        if (length < width)
+            continue;
+        std::vector<uint8_t> mended(record.begin(), record.begin() + length);
+        if (bwps::text::RecordLayoutOf(header, mended.data(), length) != nullptr)
+            bwps::text::MendRecord(header, mended.data(), length);
+        const std::string asRead(reinterpret_cast<const char*>(record.data()),
+                                 static_cast<size_t>(width));
+        const std::string number(reinterpret_cast<const char*>(mended.data()),
+                                 static_cast<size_t>(width));
+        if (std::find(kept.begin(), kept.end(), number) != kept.end())
+            aside.push_back(asRead);
+        else
+            kept.push_back(number);
+    }
+    return aside;
 }

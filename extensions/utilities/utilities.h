@@ -9,8 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "bwps/check_table.h"
+#include "bwps/files.h"
 #include "fx.h"
 
 #ifndef BWPS1_API
@@ -161,3 +164,15 @@ BWPS1_API int VerifyMarkerPairGl(UtilityRunContext* context, int32_t* interrupte
 BWPS1_API int VerifyLayaways(UtilityRunContext* context, int32_t* interrupted);
 BWPS1_API int VerifyQuotes(UtilityRunContext* context, int32_t* interrupted);
 BWPS1_API int VerifyInvoices(UtilityRunContext* context, int32_t* interrupted);
+
+// ---- Headers set aside by Recover, and their lines
+
+// The file whose records are the lines of `lines` (a ledger transaction's,
+// a promotion's, a sale's ...), the lines naming theirs by the first
+// `width` bytes they share with it; None when `lines` is no lines file.
+bwps::FileNo HeaderFileOf(bwps::FileNo lines, int* width);
+// The numbers (the first `width` bytes, as read) of the headers of the
+// file that a Recover of it sets aside: of those whose key in the declared
+// form is the same, every one after the first in the file. The lines that
+// carry such a number are set aside with their header.
+std::vector<std::string> HeadersSetAside(bwps::FileNo header, int width);

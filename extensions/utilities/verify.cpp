@@ -919,6 +919,34 @@ KeyFormCount CountKeyForms(FileNo file, bwps::Table& table, UtilityRunContext* c
     return count;
 }
 
+// The lines of a lines file that carry the number of a header a Recover
+// of their header file sets aside (HeadersSetAside).
+long LinesOfHeadersSetAside(FileNo file, bwps::Table& lines)
+{
+    int width = 0;
+    const FileNo header = HeaderFileOf(file, &width);
+    if (header == FileNo::None)
+        return 0;
+    const std::vector<std::string> numbers = HeadersSetAside(header, width);
+    if (numbers.empty())
+        return 0;
+    long count = 0;
+    std::vector<uint8_t> record(
+        std::max<size_t>(static_cast<size_t>(GetDataFileRecordLength(No(file))), 4096));
+    uint8_t key[256] = {};
+    const int size = static_cast<int>(record.size());
+    for (bwps::Status st = lines.Get(B_STEP_FIRST, key, record.data(), size); st.Ok();
+         st = lines.Get(B_STEP_NEXT, key, record.data(), size)) {
+        if (lines.BytesRead() < width)
+            continue;
+        const std::string number(reinterpret_cast<const char*>(record.data()),
+                                 static_cast<size_t>(width));
+        if (std::find(numbers.begin(), numbers.end(), number) != numbers.end())
+            ++count;
+    }
+    return count;
+}
+
 // Every data file of the company whose records keep a field in another
 // form than the file's layout declares (written by an earlier build:
 // padded or aligned otherwise, in small letters where the field keeps
@@ -956,6 +984,13 @@ void VerifyKeyForms(UtilityRunContext* context, int32_t* interrupted)
         if (found.foreign > 0) {
             line = name + ": " + std::to_string(found.foreign) +
                    " records hold values their fields do not keep; left as they are";
+            WriteMessageLogLine(line.c_str(), 1, 1);
+        }
+        const long aside = LinesOfHeadersSetAside(file, table);
+        if (aside > 0) {
+            line = name + ": " + std::to_string(aside) +
+                   " lines go with their headers set aside, to " + name.substr(0, name.rfind('.')) +
+                   ".REJ";
             WriteMessageLogLine(line.c_str(), 1, 1);
         }
     }

@@ -102,7 +102,7 @@ CustHistDetail BuildDetail(const TagOpenInvoice& line, bool copyOnly, const void
         d.TaxAmount = sale->TaxAmount;
     }
     if (d.Line.Type == 'C')
-        d.Line.SaleCost = -d.Line.SaleCost;
+        d.Line.SaleCost = 0.0 - d.Line.SaleCost;  // a cost of 0 stays +0
     return d;
 }
 

@@ -66,13 +66,16 @@ struct Column {
     TagColumnInfo info;
     int width = 0;                           // text: its characters at most
     int bytes = 0;                           // text: the field's bytes
-    int decimalsOffset = -1;                 // amount: offset of its 16-bit decimals column
     bwps::FileNo file = bwps::FileNo::None;  // text: set in the form its layout declares
     bool path = false;  // text: a folder or file's name, held as on disk (UTF-8)
 };
 
 struct Columns {
     std::vector<Column> list;
+    // the file's every column in the order of their numbers: a line of an
+    // export written before the last columns were added gives only the
+    // first of them
+    bool whole = false;
 };
 
 // The reason in UTF-8 (the file's own texts and names are UTF-8), cut
@@ -495,12 +498,11 @@ bool BuildColumns(TransferContext* c, Columns& columns)
                     form->padding == bwps::records::TextPadding::BlanksOrFull)
                     col.width = col.bytes;
             }
-            if (kind == COLUMN_AMOUNT && col.info.Decimals != DICTIONARY_NO_DECIMALS) {
-                TagColumnInfo decimals;
-                if (GetColumnDefinition(dictionary, col.info.Decimals, table, &decimals) == 0 &&
-                    decimals.Kind == COLUMN_INT16 && decimals.Offset + 2 <= length)
-                    col.decimalsOffset = decimals.Offset;
-            }
+            // a field of bytes whose text may take its whole width (the
+            // product activity's two document-kind letters, "PP")
+            if (kind == COLUMN_TEXT && form != nullptr &&
+                form->kind == bwps::records::FieldKind::Bytes && form->width == col.bytes)
+                col.width = col.bytes;
             const int size = kind == COLUMN_TEXT ? col.bytes : col.info.Length;
             if (col.info.Offset < 0 || col.info.Offset + size > length) {
                 SetError(c, "column " + std::to_string(number) + " lies outside the record");
@@ -509,6 +511,16 @@ bool BuildColumns(TransferContext* c, Columns& columns)
             }
             columns.list.push_back(col);
         }
+    }
+    if (ok && !columns.list.empty()) {
+        columns.whole = true;
+        for (size_t i = 0; i < columns.list.size() && columns.whole; ++i)
+            columns.whole = columns.list[i].info.Number == static_cast<int>(i) + 1;
+        TagColumnInfo next;
+        if (columns.whole &&
+            GetColumnDefinition(dictionary, static_cast<int>(columns.list.size()) + 1, table,
+                                &next) == 0)
+            columns.whole = false;
     }
     dictionary.Close();
     if (ok && columns.list.empty()) {
@@ -532,11 +544,23 @@ void Write(uint8_t* record, int offset, T v)
     std::memcpy(record + offset, &v, sizeof v);
 }
 
-std::string Number(double value, int decimals)
+// A number as text: with `decimals` decimals, or with as many more as the
+// value holds, so that the text reads back to the very value (export then
+// import keeps it byte for byte: a float as a float); a zero of either
+// sign is written 0.
+std::string Number(double value, int decimals, bool single = false)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    if (std::strcmp(text, "-0") == 0 || std::strspn(text, "-0.") == std::strlen(text))
+    char text[400];
+    if (value == 0.0)
+        value = 0.0;
+    decimals = std::clamp(decimals, 0, 60);
+    for (int places = decimals; places <= 60; ++places) {
+        std::snprintf(text, sizeof text, "%.*f", places, value);
+        if (single ? std::strtof(text, nullptr) == static_cast<float>(value)
+                   : std::strtod(text, nullptr) == value)
+            break;
+    }
+    if (std::strspn(text, "-0.") == std::strlen(text))
         std::snprintf(text, sizeof text, "%.*f", decimals, 0.0);
     return text;
 }
@@ -578,17 +602,11 @@ std::string FormatValue(const Column& col, const uint8_t* record)
         case COLUMN_UINT32:
             return std::to_string(Read<uint32_t>(record, o));
         case COLUMN_FLOAT:
-            return Number(Read<float>(record, o), PictureDecimals(col.info.Picture));
+            return Number(Read<float>(record, o), PictureDecimals(col.info.Picture), true);
         case COLUMN_DOUBLE:
             return Number(Read<double>(record, o), PictureDecimals(col.info.Picture));
-        case COLUMN_AMOUNT: {
-            int decimals = PictureDecimals(col.info.Picture);
-            if (col.decimalsOffset >= 0) {
-                const int16_t stored = Read<int16_t>(record, col.decimalsOffset);
-                decimals = stored < 0 ? 0 : stored > 9 ? 9 : stored;
-            }
-            return Number(Read<double>(record, o), decimals);
-        }
+        case COLUMN_AMOUNT:
+            return Number(Read<double>(record, o), PictureDecimals(col.info.Picture));
         default:
             return std::string();
     }
@@ -808,12 +826,28 @@ double AtDecimals(double value, int decimals)
     return bwps::money::Round(value, decimals);
 }
 
-// A number as its column keeps it: at the column's decimals. An amount
-// whose record keeps its own decimals (a quantity in a product's units) is
-// rounded to them once the record is read (AmountsAtRecordDecimals).
-double AtColumnDecimals(const Column& col, double value)
+// A number written with the digits of a stored value rather than typed:
+// 15 significant digits or more, as export writes a value that holds more
+// places than its column (a quantity summed by the posting, 6.800000000000001).
+constexpr int kStoredValueDigits = 15;
+bool WithStoredDigits(const std::string& text)
 {
-    return col.decimalsOffset >= 0 ? value : AtDecimals(value, ColumnDecimals(col));
+    int digits = 0;
+    bool leading = true;
+    for (const char ch : text) {
+        if (ch < '0' || ch > '9')
+            continue;
+        leading = leading && ch == '0';
+        digits += leading ? 0 : 1;
+    }
+    return digits >= kStoredValueDigits;
+}
+
+// A number as its column keeps it: at the column's decimals, unless the
+// text gives it with the digits of a stored value, which it keeps.
+double AtColumnDecimals(const Column& col, const std::string& text, double value)
+{
+    return WithStoredDigits(text) ? value : AtDecimals(value, ColumnDecimals(col));
 }
 
 // The form of a one-character column that its layout declares a flag of
@@ -877,8 +911,16 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
             std::vector<char> work(text.begin(), text.end());
             work.push_back('\0');
             FxTrimText(4, work.data());
-            bwps::text::PutStoredAt(col.file, record, o, static_cast<size_t>(col.bytes),
-                                    std::string(work.data(), strnlen(work.data(), text.size())));
+            const std::string trimmed(work.data(), strnlen(work.data(), text.size()));
+            const bwps::records::FieldForm* form = bwps::records::FormOf(col.file, o);
+            if (form != nullptr && form->kind == bwps::records::FieldKind::Bytes &&
+                col.width == col.bytes) {
+                // bytes that hold letters of their whole width: as given
+                std::memset(record + o, 0, static_cast<size_t>(col.bytes));
+                std::memcpy(record + o, trimmed.data(), trimmed.size());
+                return true;
+            }
+            bwps::text::PutStoredAt(col.file, record, o, static_cast<size_t>(col.bytes), trimmed);
             return true;
         }
         case COLUMN_DATE: {
@@ -925,7 +967,7 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
         case COLUMN_FLOAT:
             if (!ParseReal(text, d) || std::fabs(d) > std::numeric_limits<float>::max())
                 break;
-            d = AtColumnDecimals(col, d);
+            d = AtColumnDecimals(col, text, d);
             if (!FitsPicture(col, d, why))
                 return false;
             Write<float>(record, o, static_cast<float>(d));
@@ -934,7 +976,7 @@ bool StoreValue(const Column& col, const std::string& text, uint8_t* record, std
         case COLUMN_AMOUNT:
             if (!ParseReal(text, d))
                 break;
-            d = AtColumnDecimals(col, d);
+            d = AtColumnDecimals(col, text, d);
             if (!FitsPicture(col, d, why))
                 return false;
             Write<double>(record, o, d);
@@ -1032,6 +1074,8 @@ constexpr Allowed kAllowed[] = {
     {bwps::FileNo::Products, 267, "YN", 0, 0, "the flag is Y or N"},
     {bwps::FileNo::Products, 270, nullptr, 1, INT16_MAX, "the units are at least 1"},
     {bwps::FileNo::Products, 272, nullptr, 1, INT16_MAX, "the units are at least 1"},
+    {bwps::FileNo::Tenders, 42, "YN", 0, 0, "the column keeps Y or N"},
+    {bwps::FileNo::Tenders, 96, "KCO", 0, 0, "the column keeps K, C or O"},
 };
 
 // What a column of a master file holds, where it is one of those; null
@@ -1077,27 +1121,6 @@ bool WithinAllowed(const TransferContext* c, const Column& col, const uint8_t* r
         }
     }
     return true;
-}
-
-// The amounts whose record keeps their decimals, rounded to those decimals
-// when the line gives them too.
-void AmountsAtRecordDecimals(const Columns& columns, uint8_t* record)
-{
-    for (const Column& col : columns.list) {
-        if (col.decimalsOffset < 0)
-            continue;
-        const bool given = std::any_of(
-            columns.list.begin(), columns.list.end(),
-            [&](const Column& other) { return other.info.Offset == col.decimalsOffset; });
-        if (!given)
-            continue;
-        const int16_t decimals = Read<int16_t>(record, col.decimalsOffset);
-        const double value = Read<double>(record, col.info.Offset);
-        Write<double>(record, col.info.Offset,
-                      AtDecimals(value, decimals < 0   ? 0
-                                        : decimals > 9 ? 9
-                                                       : decimals));
-    }
 }
 
 // A one-character column of a flag its layout declares: a value the flag
@@ -1181,8 +1204,7 @@ bool HeaderRow(const std::vector<std::string>& fields, const Columns& columns)
 }
 
 // Fills the record (cleared first) from one line. False with the error set.
-bool FillRecord(TransferContext* c, const Columns& columns, const std::string& line,
-                uint8_t* record)
+bool FillRecord(TransferContext* c, Columns& columns, const std::string& line, uint8_t* record)
 {
     std::memset(record, 0, static_cast<size_t>(c->RecordLength));
     std::vector<std::string> fields;
@@ -1190,6 +1212,13 @@ bool FillRecord(TransferContext* c, const Columns& columns, const std::string& l
     std::string why;
     int field = 0;
     const bool split = SplitLine(line, c->Separator, c->Quote, fields, quoted, why, field);
+    // an export of fewer columns (an earlier build's): its lines give the
+    // first columns, and every line as many; a line that splits into the
+    // whole list with another usual separator is no such export
+    if (split && columns.whole && !fields.empty() && fields.size() < columns.list.size() &&
+        OtherSeparator(c, line, columns).empty())
+        columns.list.resize(fields.size());
+    columns.whole = false;
     if (!split || fields.size() != columns.list.size()) {
         const std::string other = OtherSeparator(c, line, columns);
         if (!other.empty())
@@ -1230,7 +1259,6 @@ bool FillRecord(TransferContext* c, const Columns& columns, const std::string& l
             return false;
         }
     }
-    AmountsAtRecordDecimals(columns, record);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -20,6 +21,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/records/products.h"
 #include "bwps/table.h"
 #include "recman.h"
 #include "tests/support/folders.h"
@@ -218,11 +220,141 @@ TEST_F(NewCompanyTest, EveryFileComesBackByteForByteFromItsExport)
     }
     EXPECT_GE(compared, 6);
     EXPECT_GE(emptied, 1);
-    for (const int file : {24, 75}) {
+    for (const int file : {24}) {
         const Outcome out = Bwpos({"export", "--company", company_, std::to_string(file), csv});
         EXPECT_NE(out.status, 0);
         EXPECT_TRUE(Has(out, "has no column of file " + std::to_string(file))) << out.out;
     }
+}
+
+// A quantity is exported with the digits it holds and comes back as it
+// was: a product of unit factor 1 (a pack of one, not a count of decimals)
+// sold by the kilogram keeps 19.75 on hand and 4.75 committed through an
+// export and an import --update, and 12.35 imported is 12.35; a number
+// written with the digits of a stored value keeps them, one typed with more
+// places than its column is rounded to them.
+TEST_F(NewCompanyTest, QuantitiesComeBackFromTheirExportAsTheyWere)
+{
+    const std::string csv = scratch_ + "/quantities.csv";
+    const auto product = [this]() {
+        bwps::Table table;
+        TagProduct p{};
+        EXPECT_TRUE(
+            table.OpenPath(bwps::FileNo::Products, (company_ + "/" + GetDataFileName(20)).c_str())
+                .Ok());
+        bwps::KeyBuffer key;
+        std::memcpy(key.bytes, "KILO", 4);
+        EXPECT_TRUE(table.Get(B_GET_EQUAL, key, p).Ok());
+        return p;
+    };
+    std::ofstream(csv, std::ios::trunc) << "\"KILO\",\"By the kilogram\",1,19.75,4.75\r\n";
+    Outcome o = Bwpos({"import", "--company", company_, "20", csv, "--columns", "1,2,33,45,46"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    ASSERT_EQ(+product().UnitFactor, 1);
+    const TagProduct before = product();
+    EXPECT_EQ(+before.Amounts[PRODUCT_QUANTITY], 19.75);
+    EXPECT_EQ(+before.Amounts[PRODUCT_SECOND_QUANTITY], 4.75);
+    o = Bwpos({"export", "--company", company_, "20", csv, "--columns", "1,45,46"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(bwpstest::ReadFileText(csv).find("\"KILO\",19.7500,4.7500"), std::string::npos)
+        << bwpstest::ReadFileText(csv);
+    o = Bwpos({"import", "--update", "--company", company_, "20", csv, "--columns", "1,45,46"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    TagProduct after = product();
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+
+    const struct {
+        const char* typed;
+        double onHand;
+    } cases[] = {
+        {"12.35", 12.35},
+        {"6.800000000000001", 6.800000000000001},
+        {"1.00005", 1.0001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::ofstream(csv, std::ios::trunc) << "\"KILO\"," << c.typed << "\r\n";
+        o = Bwpos({"import", "--update", "--company", company_, "20", csv, "--columns", "1,45"});
+        ASSERT_EQ(o.status, 0) << o.out;
+        after = product();
+        EXPECT_EQ(+after.Amounts[PRODUCT_QUANTITY], c.onHand);
+    }
+}
+
+// An export of fewer columns than the file now has (an earlier build's,
+// before the layaway lines' unit price was a column) is still imported:
+// its lines give the first columns.
+TEST_F(NewCompanyTest, AnExportOfFewerColumnsIsStillImported)
+{
+    const std::string csv = scratch_ + "/layaway-lines.csv";
+    std::ofstream(csv, std::ios::trunc) << "\"L100\",P,\"KILO\",2.5000,7.50\r\n";
+    Outcome o = Bwpos({"import", "--company", company_, "35", csv});
+    ASSERT_EQ(o.status, 0) << o.out;
+    std::ofstream(csv, std::ios::trunc) << "\"L100\",P,\"KILO\",2.5000,7.50,3.0000\r\n";
+    o = Bwpos({"import", "--update", "--company", company_, "35", csv});
+    EXPECT_EQ(o.status, 2) << o.out;  // no unique key: the lines file takes no update
+    EXPECT_NE(Export(35).find("\"L100\",P,\"KILO\",2.5000,7.50,0.0000"), std::string::npos)
+        << Export(35);
+    std::ofstream(csv, std::ios::trunc) << "\"L100\",P,\"KILO\",2.5000,7.50,3.0000,9\r\n";
+    o = Bwpos({"import", "--company", company_, "35", csv});
+    EXPECT_EQ(o.status, 1) << o.out;
+    EXPECT_TRUE(Has(o, "7 values for 6 columns")) << o.out;
+}
+
+// A folder holding the data of a release too old to be converted (its
+// chart of accounts under the older release's name) is named so by a
+// headless run, and create-company makes no company beside it.
+TEST_F(NewCompanyTest, AFolderOfDataTooOldToConvertIsNamedSoAndGetsNoCompany)
+{
+    const std::string older = scratch_ + "/older";
+    fs::create_directories(older);
+    fs::copy_file(company_ + "/" + GetDataFileName(1), older + "/POS5ACCT.DB");
+    Outcome o = Bwpos({"--company", older, "--user", "", "--password", "", "103"});
+    EXPECT_NE(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "the data in " + older + " is from a release too old to be converted"))
+        << o.out;
+    EXPECT_FALSE(Has(o, "no company in")) << o.out;
+    o = Bwpos({"create-company", older, "Beside The Old"});
+    EXPECT_NE(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "is from a release too old to be converted; no company is created in it"))
+        << o.out;
+    EXPECT_FALSE(fs::exists(older + "/" + GetDataFileName(1)));
+}
+
+// A tender imported with its type or processing flag empty is refused, as
+// a product's empty flag is; a further address's zip typed as five digits
+// is stored as the five digits.
+TEST_F(NewCompanyTest, ATendersEmptyFlagsAreRefusedAndAFiveDigitZipIsKeptAsTyped)
+{
+    const std::string csv = scratch_ + "/tender.csv";
+    const struct {
+        const char* line;
+        const char* refusal;  // nullptr: taken
+    } cases[] = {
+        {"\"CHEQUE\",\"Cheque\",,3,\"11021\",\"\",K", "column 3"},
+        {"\"CHEQUE\",\"Cheque\",N,3,\"11021\",\"\",", "column 7"},
+        {"\"CHEQUE\",\"Cheque\",N,3,\"11021\",\"\",K", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::ofstream(csv, std::ios::trunc) << c.line << "\r\n";
+        const Outcome o = Bwpos({"import", "--company", company_, "33", csv});
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(o.status, 0) << o.out;
+        } else {
+            EXPECT_EQ(o.status, 1) << o.out;
+            EXPECT_TRUE(Has(o, c.refusal)) << o.out;
+        }
+    }
+    const Outcome o =
+        Run("type E100\nkey Enter\nfield 2 Eastside Deli\nkey Shift+F5\nkey F8\nfield 1 "
+            "Warehouse door\nfield 2 500 Oak Avenue\nfield 6 Springfield\nfield 7 IL\nfield 8 "
+            "62702\nkey F10\nkey Esc\nkey Esc\n",
+            {"120"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    const std::string addresses = Export(9);
+    EXPECT_NE(addresses.find("\"62702\""), std::string::npos) << addresses << o.out;
+    EXPECT_EQ(addresses.find("62702-"), std::string::npos) << addresses;
 }
 
 TEST_F(NewCompanyTest, ImportedCustomersStartAsTheEditorsNewCustomer)

@@ -4,9 +4,13 @@
 // Recover of every file changes no record (a second one neither), every
 // user still signs in, export then import --update of every file with a
 // unique key leaves the file byte for byte as it was, and export then
-// import into a new company gives the same values in every exported column.
+// import into a new company gives the same values in every exported column
+// and, in the files of the day, the same bytes. The day holds quantities by
+// weight, prices of tenths of a cent, a line given away and a return on
+// account; a new company set up by its own screens is clean to Verify.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,6 +40,11 @@ std::string Joined(const std::vector<std::string>& lines)
         text += l + "\n";
     return text;
 }
+
+// The files a store's day and its posting write: open items, the ledger,
+// layaways, sales and quotes and their lines, promotions, product activity and the
+// open-invoice headers.
+const std::set<int> kDaysFiles = {3, 12, 13, 34, 35, 36, 37, 42, 43, 46, 47, 63, 70, 75};
 
 // The company as the writers left it and after its day end: this test
 // program's copy of those the test run made once.
@@ -206,7 +215,48 @@ TEST_P(SweepTest, ExportThenImportIntoANewCompanyGivesTheSameValues)
         std::istringstream exported(bwpstest::ReadFileText(csv));
         for (std::string line; std::getline(exported, line);)
             EXPECT_TRUE(back.count(line)) << "not back from the new company: " << line;
+        // a file of the day, every field of which has a column, comes back
+        // byte for byte
+        if (kDaysFiles.count(file) != 0) {
+            const std::vector<std::string> mine = shop.Records(file), theirs = copy.Records(file);
+            int lost = 0;
+            for (const std::string& record : mine)
+                lost += std::binary_search(theirs.begin(), theirs.end(), record) ? 0 : 1;
+            EXPECT_EQ(lost, 0) << "records of file " << file << " not back byte for byte";
+        }
     }
+}
+
+// A new company made only by the program's own ways, create-company and
+// every set-up screen saved once as it comes (the supervisor's password
+// given), is clean to Verify: every record its set-up writes is in the
+// form its layout declares.
+TEST_P(SweepTest, ANewCompanySetUpByItsOwnScreensIsCleanToVerify)
+{
+    const std::string folder = scratch_.path() + "/new";
+    const std::string name =
+        GetParam() == When::BeforeTheDayEnd ? "Set Up Once" : "Set Up Once Again";
+    ASSERT_EQ(Written().Bwpos({"create-company", folder, name}).status, 0);
+    const StoreCompany shop(Written().Program(), folder);
+    const std::pair<const char*, const char*> screens[] = {
+        {"141", "key F10\n"},
+        {"144", "key F10\n"},
+        {"145", "key F10\n"},
+        {"146", "key F10\n"},
+        {"148", "key F10\n"},
+        {"system-options", "key F10\n"},
+        {"150", "field 1 SECRET\nfield 2 SECRET\nkey F10\n"},
+    };
+    for (const auto& [command, script] : screens) {
+        SCOPED_TRACE(command);
+        const bwpstest::ProgramRun run = shop.Run(command, script);
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_TRUE(Has(run.out, "run end")) << run.out;
+        EXPECT_FALSE(Has(run.out, "script event(s) were not used")) << run.out;
+    }
+    bwpstest::ProgramRun run;
+    EXPECT_EQ(shop.VerifyAll({"HEADKEEPER", "SECRET"}, &run), "");
+    EXPECT_TRUE(Has(run.out, "The verification is done.")) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sweep, SweepTest,

@@ -9,6 +9,7 @@
 // and the verification.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
+#include "bwps/records/ledger.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/sales.h"
 #include "bwps/table.h"
@@ -703,6 +705,83 @@ TEST_F(TextKeysTest, AnEarlierBuildsKeyFormsComeRightAfterOneRecover)
             EXPECT_FALSE(Has(run.out, "This tax code does not exist")) << run.out;
     }
     EXPECT_TRUE(Has(Export(10), "\"ÉCO2\",")) << "deleted";
+}
+
+// A posted ledger transaction beside a copy of it and of its lines under
+// its number left-aligned, as an earlier build's import kept them: Verify
+// names the header that Recover sets aside and the lines that carry its
+// number, and Recover sets them aside together, the posted transaction
+// keeping its own lines only, each line number once.
+TEST_F(TextKeysTest, RecoverSetsAsideTheLinesOfAHeaderItSetsAside)
+{
+    UseCopy();
+    const bwpstest::ProgramRun posted = Script("206", "key F10\nanswer Continue\n");
+    ASSERT_EQ(posted.status, 0) << posted.out;
+    const auto linesOf = [&](const TagGLHeader& header) {
+        std::vector<std::string> lines;
+        bwps::Table detail;
+        EXPECT_TRUE(detail.OpenPath(FileNo::LedgerDetail, Path(FileNo::LedgerDetail).c_str()).Ok());
+        bwps::KeyBuffer key;
+        TagLedgerDetail d{};
+        for (bwps::Status st = detail.Get(B_GET_FIRST, key, d); st.Ok();
+             st = detail.Get(B_GET_NEXT, key, d))
+            if (std::memcmp(d.JournalCode, header.JournalCode, 18) == 0)
+                lines.emplace_back(reinterpret_cast<const char*>(&d), sizeof d);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    TagGLHeader kept{};
+    {
+        bwps::Table headers;
+        ASSERT_TRUE(
+            headers.OpenPath(FileNo::LedgerHeader, Path(FileNo::LedgerHeader).c_str()).Ok());
+        bwps::KeyBuffer key;
+        ASSERT_TRUE(headers.Get(B_GET_FIRST, key, kept).Ok());
+        TagGLHeader copy = kept;
+        bwps::text::Put(copy.TranNo, bwps::text::FieldTrim(kept.TranNo, sizeof kept.TranNo));
+        ASSERT_NE(std::memcmp(copy.TranNo, kept.TranNo, sizeof kept.TranNo), 0);
+        // the automatic key (64) of a record of its own
+        std::memset(reinterpret_cast<char*>(&copy) + 64, 0, 4);
+        ASSERT_TRUE(headers.Insert(copy).Ok());
+    }
+    const std::vector<std::string> own = linesOf(kept);
+    ASSERT_FALSE(own.empty());
+    {
+        bwps::Table detail;
+        ASSERT_TRUE(detail.OpenPath(FileNo::LedgerDetail, Path(FileNo::LedgerDetail).c_str()).Ok());
+        for (const std::string& line : own) {
+            TagLedgerDetail d{};
+            std::memcpy(&d, line.data(), sizeof d);
+            bwps::text::Put(d.TranNo, bwps::text::FieldTrim(d.TranNo, sizeof d.TranNo));
+            ASSERT_TRUE(detail.Insert(d).Ok());
+        }
+    }
+    const std::string count = std::to_string(own.size());
+    const auto verify = [&] {
+        fs::remove(company_ + "/MSGLOG.TXT");
+        const bwpstest::ProgramRun run =
+            Script("113",
+                   "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer "
+                   "Continue\nanswer Continue\nanswer Continue\nkey Esc\n");
+        EXPECT_EQ(run.status, 0) << run.out;
+        return bwpstest::ReadFileText(company_ + "/MSGLOG.TXT");
+    };
+    std::string log = verify();
+    for (const std::string& line :
+         {std::string("   1 of them share a key with another record: one of each goes to "
+                      "BPOSGLTH.REJ"),
+          "BPOSGLTD.DB: " + count + " lines go with their headers set aside, to BPOSGLTD.REJ"})
+        EXPECT_TRUE(Has(log, line)) << line << "\n" << log;
+
+    const bwpstest::ProgramRun recover =
+        Script("113", "type A\nkey Enter\nfield 3 Recover\nkey F10\nanswer Continue\nkey Esc\n");
+    EXPECT_EQ(recover.status, 0) << recover.out;
+    EXPECT_TRUE(Has(recover.out, "BPOSGLTH.REJ: 1 record")) << recover.out;
+    EXPECT_TRUE(Has(recover.out, "BPOSGLTD.REJ: " + count + " record")) << recover.out;
+    EXPECT_EQ(linesOf(kept), own);
+    log = verify();
+    EXPECT_FALSE(Has(log, "another form")) << log;
+    EXPECT_FALSE(Has(log, "set aside")) << log;
 }
 
 // Open items and their history lines brought in from another company keep

@@ -390,8 +390,9 @@ host::RungSale Sale(const char* invoice, int32_t day)
 // Today's sales of every kind the registers ring, over the records the
 // editors wrote: cash, on account with a salesperson, a return, two
 // tenders, a service and billing codes, a void, a receipt on account, a
-// sale whose lines only register 1's detail file holds, and a layaway's
-// deposit, payment and pick-up.
+// sale whose lines only register 1's detail file holds, a layaway's
+// deposit, payment and pick-up, quantities by weight, a line given away
+// and a return on account.
 std::vector<host::RungSale> TodaysSales(int32_t day)
 {
     std::vector<host::RungSale> sales;
@@ -442,6 +443,14 @@ std::vector<host::RungSale> TodaysSales(int32_t day)
     s.invoice = "0000009010";  // its pick-up
     s.layawayCompleted = true;
     s.tenders = {{"CASH", 4.84}};
+    sales.push_back(s);
+    s = Sale("0000009011", day);  // by weight, at a price of tenths of a cent, and given away
+    s.customer = "E100";
+    s.lines = {{'P', "PART", 0.45, 3.0}, {'P', "PART", 1.25, 2.995}, {'P', "PART", 1, 0.0}};
+    sales.push_back(s);
+    s = Sale("0000009012", day);  // a return by weight on account: a credit memo
+    s.customer = "E100";
+    s.lines = {{'P', "PART", -1.5, 3.0}};
     sales.push_back(s);
     return sales;
 }

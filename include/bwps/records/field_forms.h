@@ -703,10 +703,12 @@ inline constexpr auto kCustomerStatisticsForms =
 #undef BWPS_RECORD
 
 #define BWPS_RECORD TagTender
-inline constexpr auto kTenderForms =
-    form::Join(FORM_TEXT(Code, B, Up), FORM_TEXT(Description, B, As), FORM_FLAG(Processing, "YN"),
-               FORM_NUMBER(ProcessingKind), FORM_TEXT(Account, B, As), FORM_TEXT(Remark, B, As),
-               FORM_FLAG(Type, "KCO"));
+// A NUL processing flag or type stands for what the tender editor shows
+// for it: processing Yes, the type Other.
+inline constexpr auto kTenderForms = form::Join(
+    FORM_TEXT(Code, B, Up), FORM_TEXT(Description, B, As), FORM_FLAG(Processing, "YN", "", "Y"),
+    FORM_NUMBER(ProcessingKind), FORM_TEXT(Account, B, As), FORM_TEXT(Remark, B, As),
+    FORM_FLAG(Type, "KCO", "", "O"));
 #undef BWPS_RECORD
 
 #define BWPS_RECORD TagAccountingDefaults

@@ -709,19 +709,29 @@ TEST_F(ConversionTest, AStateFileCutShortByAKillGoesAtTheNextOpen)
 
 // A file of another record length than its code's (here the current
 // product layout in a company of code 12) is refused before anything is
-// touched, with the file named.
-// A data file of the current record length, or a register detail file of
-// the current lines (one sale's line of 182 bytes): read as the older
-// layout each would be cut wrongly.
+// touched, with the file named; so is a register detail file that is a
+// whole number of neither layout's lines, and one that is a whole number
+// of both (157 lines of 182 bytes are 182 of 157) whose lines name none of
+// the register's sales, with the reason.
 TEST_F(ConversionTest, AFileOfAnotherLayoutIsRefusedWithItsName)
 {
-    for (const char* name : {"BPOSPROD.DB", "REG1.db"}) {
-        SCOPED_TRACE(name);
-        const bool registerFile = std::string(name) == "REG1.db";
+    const struct {
+        const char* name;
+        size_t registerBytes;  // 0: the product file of the current layout
+        const char* why;
+    } cases[] = {
+        {"BPOSPROD.DB", 0, "Files of another layout"},
+        {"REG1.db", 200, "Files of another layout"},
+        {"REG1.db", 157 * 182, "do not tell which"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.registerBytes));
+        const bool registerFile = c.registerBytes != 0;
         if (registerFile) {
             ResetConversionState();
             Start("");
-            folder_ = Folder("register");
+            folder_ = Folder("register" + std::to_string(++run));
             ASSERT_TRUE(Create("Store", folder_)) << Transcript();
             std::string error;
             const host::FilePath path = [&](FileNo file) { return PathOf(folder_, file); };
@@ -731,17 +741,39 @@ TEST_F(ConversionTest, AFileOfAnotherLayoutIsRefusedWithItsName)
         ASSERT_FALSE(HasFatalFailure());
         if (registerFile)
             std::ofstream(folder_ + "/REG1.db", std::ios::binary | std::ios::trunc)
-                << std::string(sizeof(TagSalesDetail), 'c');
+                << std::string(c.registerBytes, 'c');
         else
             WriteOldFile(folder_, FileNo::Products, 668, SampleRecords(12, FileNo::Products, 668));
         const auto before = Snapshot(12);
         FxTranscriptClear();
         EXPECT_EQ(Convert(), 27);
-        EXPECT_TRUE(Saw("Files of another layout")) << Transcript();
-        EXPECT_TRUE(Saw(name)) << Transcript();
+        EXPECT_TRUE(Saw(c.why)) << Transcript();
+        EXPECT_TRUE(Saw(c.name)) << Transcript();
         EXPECT_FALSE(Saw("BPOSCUST.DB")) << Transcript();
         ExpectUnchanged(before);
+        if (registerFile) {
+            EXPECT_EQ(fs::file_size(folder_ + "/REG1.db"), c.registerBytes);
+        }
     }
+}
+
+// A register detail file of a code 12 data set whose size is a whole number
+// of this release's 182-byte lines only is taken as such: the conversion
+// goes on and leaves it as it is.
+TEST_F(ConversionTest, ARegisterFileOfCurrentLinesIsLeftAsItIs)
+{
+    std::string error;
+    const host::FilePath path = [&](FileNo file) { return PathOf(folder_, file); };
+    ASSERT_TRUE(host::AddSampleStore(path, folder_, 20240315, error)) << error;
+    Make(12);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string lines = std::string(2 * sizeof(TagSalesDetail), 'c');
+    std::ofstream(folder_ + "/REG1.db", std::ios::binary | std::ios::trunc) << lines;
+    FxTranscriptClear();
+    EXPECT_EQ(Convert(), 0) << Transcript();
+    EXPECT_EQ(DetectDataSetVersion(folder_.c_str()), DATASET_CURRENT);
+    std::ifstream in(folder_ + "/REG1.db", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), lines);
 }
 
 // A file that is not a record-manager file is reported (status 30) and the

@@ -541,12 +541,16 @@ TEST_F(RegisterRebuildTest, LinesAreWidenedAndEachHeaderPointsAtItsFirstLine)
     EXPECT_FALSE(fs::exists(folder_ + "/REG2.db"));
 }
 
-// The release of the folder's data tells the layout of its register files,
-// never their size: 182 older lines are as long as 157 of this release.
-// The release is the running conversion's (its state file) or else the
-// folder's own; a file that is not a whole number of the older lines stops
-// the rebuild before any file changes.
-TEST_F(RegisterRebuildTest, TheReleaseOfTheDataTellsTheLayoutOfItsRegisterFiles)
+// A register file of an older data set (the running conversion's code, or
+// else the folder's own) is read in the layout its size allows where only
+// one does: 157-byte lines are rebuilt, 182-byte lines and an empty file
+// left as they are. A file that is a whole number of both (182 older lines
+// are as long as 157 of this release) is read as the lines whose every
+// invoice number names a sale of its register; where neither reading does,
+// or both, and where a file is a whole number of neither, nothing is
+// rebuilt and the file is named. The files of this release's data set are
+// never read as older lines, whatever their size.
+TEST_F(RegisterRebuildTest, TheSizeOrTheLinesOfARegisterFileTellItsLayout)
 {
     AddRegister("REG1");
     AddRegister("REG2");
@@ -557,29 +561,51 @@ TEST_F(RegisterRebuildTest, TheReleaseOfTheDataTellsTheLayoutOfItsRegisterFiles)
             all += Line("INV1", static_cast<int16_t>(i), false);
         return all;
     };
+    auto currentLines = [&](int count) {
+        std::string all;
+        for (int i = 1; i <= count; ++i) {
+            std::string line = Line("INV1", static_cast<int16_t>(i), false);
+            line.resize(182, '\0');
+            line[171] = 'N';
+            all += line;
+        }
+        return all;
+    };
     struct Case {
         const char* what;
-        int runningCode;  // the state file of a conversion of this code; 0 none
-        int stampedCode;  // 0: the folder stays of this release
-        std::string reg1, reg2;
+        int runningCode;         // the state file of a conversion of this code; 0 none
+        int stampedCode;         // 0: the folder stays of this release
+        bool sale;               // INV1 is a sale of register 1
+        std::string reg1, reg2;  // an empty file is left as it is
         int result;
         size_t reg1Lines, reg2Lines;  // lines of 182 bytes after; 0: as it was
+        const char* named = "";       // the file the refusal names
+        const char* why = "";         // and its reason
     };
     const Case cases[] = {
-        {"this release: an older line's worth is left", 0, 0, lines(2), "", 1, 0, 0},
-        {"a running conversion: 182 lines", 12, 0, lines(182), lines(3), 1, 182, 3},
-        {"a running conversion: 364 lines", 15, 0, lines(364), "", 1, 364, 0},
-        {"a running conversion: a file of this release's lines", 12, 0, lines(3),
-         std::string(2 * 182, 'c'), 0, 0, 0},
-        {"a running conversion: a line cut short", 12, 0, lines(3), lines(1) + "x", 0, 0, 0},
-        {"a folder of an older release: 182 lines", 0, 12, lines(182), "", 1, 182, 0},
+        {"this release: an older line's worth is left", 0, 0, false, lines(2), "", 1, 0, 0},
+        {"older lines and current lines", 12, 0, false, lines(3), currentLines(2), 1, 3, 0},
+        {"an empty file is left", 15, 0, false, lines(1), std::string(), 1, 1, 0},
+        {"a line cut short", 12, 0, false, lines(3), lines(1) + "x", 0, 0, 0, "REG2.db",
+         "Files of another layout"},
+        {"182 older lines naming no sale", 12, 0, false, lines(182), lines(3), 0, 0, 0, "REG1.db",
+         "do not tell which"},
+        {"157 current lines naming no sale", 0, 12, false, currentLines(157), "", 0, 0, 0,
+         "REG1.db", "do not tell which"},
+        {"182 older lines naming register 1's sale", 12, 0, true, lines(182), lines(3), 1, 182, 3},
+        {"364 older lines naming it", 15, 0, true, lines(364), "", 1, 364, 0},
+        {"157 current lines naming it", 0, 12, true, currentLines(157), "", 1, 0, 0},
     };
+    bool sale = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(folder_ + "/REG2.db");
+        if (c.sale && !sale) {
+            AddHeader("INV1", 1, 0);
+            ASSERT_FALSE(HasFatalFailure());
+            sale = true;
+        }
         Write("REG1.db", c.reg1);
-        if (!c.reg2.empty())
-            Write("REG2.db", c.reg2);
+        Write("REG2.db", c.reg2);
         if (c.runningCode != 0) {
             bwps::conversion::Journal running;
             running.code = c.runningCode;
@@ -590,11 +616,10 @@ TEST_F(RegisterRebuildTest, TheReleaseOfTheDataTellsTheLayoutOfItsRegisterFiles)
         FxTranscriptClear();
         EXPECT_EQ(RebuildFileThroughTemp(0, 9), c.result) << Transcript();
         EXPECT_EQ(Read("REG1.db").size(), c.reg1Lines ? c.reg1Lines * 182 : c.reg1.size());
-        if (!c.reg2.empty()) {
-            EXPECT_EQ(Read("REG2.db").size(), c.reg2Lines ? c.reg2Lines * 182 : c.reg2.size());
-        }
+        EXPECT_EQ(Read("REG2.db").size(), c.reg2Lines ? c.reg2Lines * 182 : c.reg2.size());
         if (c.result == 0) {
-            EXPECT_NE(Transcript().find("REG2.db"), std::string::npos) << Transcript();
+            EXPECT_NE(Transcript().find(c.named), std::string::npos) << Transcript();
+            EXPECT_NE(Transcript().find(c.why), std::string::npos) << Transcript();
         }
         fs::remove(folder_ + "/CVTSTATE.TXT");
     }

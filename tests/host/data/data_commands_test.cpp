@@ -1010,7 +1010,7 @@ TEST_F(DataCommandsTest, ABeginningBalanceFromTheProductEditorReachesTheProduct)
                                        : text.substr(at + 9, text.find('\r', at) - at - 9);
     };
     const std::string before = onHand();
-    ASSERT_EQ(before, "-3.0");
+    ASSERT_EQ(before, "-3.0000");
     const int headers = Count(13);
     const std::string script = scratch_ + "/balance.script";
     std::ofstream(script)
@@ -1021,7 +1021,7 @@ TEST_F(DataCommandsTest, ABeginningBalanceFromTheProductEditorReachesTheProduct)
     ASSERT_EQ(out.status, 0) << out.out;
     EXPECT_NE(out.out.find("run end RSEditProdBal F10"), std::string::npos) << out.out;
     EXPECT_EQ(Count(13), headers + 1);
-    EXPECT_EQ(onHand(), "7.0");
+    EXPECT_EQ(onHand(), "7.0000");
 }
 
 // A clerk's one script over the demo company: two warehouses, a master item

@@ -68,7 +68,7 @@ const Described kColumns[] = {
     {5, "U16", 19, 2, 12, "%6u", -1},        {6, "I32", 21, 4, 13, "%11ld", -1},
     {7, "U32", 25, 4, 14, "%10lu", -1},      {8, "DATE", 29, 4, 15, "nn/nn/nnnn", -1},
     {9, "F", 33, 4, 16, "%8.2f", -1},        {10, "D", 37, 8, 17, "%12.2f", -1},
-    {11, "AMOUNT", 45, 8, 18, "%12.2f", 12}, {12, "DECIMALS", 53, 2, 11, "%2d", -1},
+    {11, "AMOUNT", 45, 8, 18, "%12.4f", 12}, {12, "DECIMALS", 53, 2, 11, "%2d", -1},
     {13, "NOTE", 55, 9, 6, "%-8s", -1},
 };
 
@@ -160,7 +160,7 @@ protected:
         b.i16 = INT16_MAX;
         b.i32 = INT32_MAX;
         b.date = 20500101;
-        b.d = 0.1;
+        b.d = 1.0 / 3;  // more places than its column's two
         b.amount = 99.99;
         b.decimals = 2;
         Row c = MakeRow("", 0, "\"\"");
@@ -239,7 +239,13 @@ TEST_F(TransferTest, RoundTripOfEveryColumnKindReadsBackEqual)
     EXPECT_EQ(rows[0][7], "") << "no date";
     EXPECT_EQ(rows[2][3], "-32768");
     EXPECT_EQ(rows[2][6], "4294967295");
-    EXPECT_EQ(rows[2][10], "-1.125") << "three decimals from the decimals column";
+    // at the picture's four decimals: the column the amount names (12, which
+    // holds 3) is a pack size, not a count of decimals
+    EXPECT_EQ(rows[2][10], "-1.1250");
+    // a number that holds more places than its picture is written with the
+    // digits it holds, and read back to the very number
+    EXPECT_EQ(rows[1][9], "0.3333333333333333");
+    EXPECT_EQ(rows[2][8], "2.50");
     EXPECT_EQ(rows[0][12], "\"\"");
     for (const auto& row : rows)
         EXPECT_EQ(row.size(), 13u);
