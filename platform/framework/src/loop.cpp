@@ -290,8 +290,18 @@ void act(Run& r, int answer, int key, bool fieldExit, int dir)
             else if (low == FX_GO_ON && (key == FX_KEY_ESC || r.ctx->key == FX_KEY_ESC))
                 leave(r, FX_KEY_ESC, true);
             return;
+        case FX_STAY_FOCUSED:
+            // the handler put the cursor on a field (the code after a record
+            // was reloaded): the field is entered afresh, so that what is
+            // typed next takes the place of its text rather than adding to it
+            if (FormImpl* fi = formImpl(r.form); fi && fi->focusRequested) {
+                fi->focusRequested = false;
+                if (FieldState* st = fieldState(fi, r.form->currentField))
+                    enterFieldText(*st);
+            }
+            return;
         default:
-            return;  // stay (0x20, 0x80 and unknown answers)
+            return;  // stay (0x20 and unknown answers)
     }
 }
 

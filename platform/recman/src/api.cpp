@@ -648,7 +648,8 @@ bool markerReplaced(State& s, std::list<FolderMarker>::iterator m)
     s.markers.erase(m);
     noteProblem("the company folder " + folder +
                 " was replaced (restored) while this station had it open: nothing was saved; "
-                "close the company and open it again");
+                "close the company and open it again",
+                folder);
     return true;
 }
 

@@ -301,6 +301,10 @@ TEST_F(EditorFrameTest, ARecordChangedAtAnotherStationMeanwhile)
         {"a delete meets a change", false,
          "type FEDX\nkey Enter\nkey F6\nanswer Yes\nanswer Continue\nkey Enter\nkey Esc\n",
          B_DELETE, "Theirs", "Theirs"},
+        {"the code typed again after a save met a change", false,
+         "type FEDX\nkey Enter\ntype Mine\nkey F10\nanswer Continue\ntype FEDX\nkey Enter\nkey "
+         "Esc\n",
+         B_UPDATE, "Theirs", "Theirs"},
         {"a save meets a delete", true,
          "type FEDX\nkey Enter\ntype Mine\nkey F10\nanswer Continue\nkey Enter\nkey Esc\nanswer "
          "Yes\n",
