@@ -3,14 +3,17 @@
 // answers the program's exit status (see subcommand.h).
 #pragma once
 
+#include <string>
+
 namespace host {
 
 // bwpos --company DIR --user ID ... COMMAND...: commands run headless.
 int RunHeadless(int argc, char** argv);
 const char* HeadlessUsage();
 
-// bwpos with no arguments: the sign-in and the menu in a terminal.
-int RunInteractive();
+// bwpos with no arguments (or only --company DIR): the sign-in and the
+// menu in a terminal, on the default company or on the folder given.
+int RunInteractive(const std::string& company = "");
 
 // bwpos create-company DIR NAME [--server URI [--schema NAME]]
 int RunCreateCompany(int argc, char** argv);

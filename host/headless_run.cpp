@@ -19,7 +19,8 @@ namespace host {
 namespace {
 
 const char* const kRunUsage =
-    "usage: bwpos                      sign in and choose commands in a terminal\n"
+    "usage: bwpos [--company DIR]      sign in and choose commands in a terminal,\n"
+    "                                  on the default company or on DIR\n"
     "       bwpos --company DIR --user ID [--password-file FILE] [--station ID]\n"
     "             [--params TEXT] [--script FILE] [--restore-other-company]\n"
     "             COMMAND...                  run commands headless, printing the\n"

@@ -13,12 +13,15 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace host {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kMenuHelpScreen = "MainMenu";  // the menu's help topic
 
@@ -58,19 +61,31 @@ bool CompanyHeldNow(Host& h)
 
 }  // namespace
 
-int RunInteractive()
+int RunInteractive(const std::string& given)
 {
     if (!TerminalAttached())
         return Fail("no terminal to sign in at: give a COMMAND to run headless (see bwpos --help)");
     Host h;
     if (int status = h.Load())
         return status;
+    // the company named on the command line, opened instead of the default
+    // one (one that cannot be opened offers the list, as the default does)
+    std::string company;
+    if (!given.empty()) {
+        std::string error;
+        company = CompanyFolder(given, error);
+        if (company.empty())
+            return Fail(error, kExitCompany);
+        std::error_code ec;
+        if (!fs::is_directory(company, ec))
+            return Fail("company folder " + Printable(company) + " does not exist", kExitCompany);
+    }
     if (std::string why; !UseTerminal(why))
         return Fail("unusable terminal: " + why, kExitUsage);
     // Without any company yet, the log-in offers the first-company screen.
     if (!h.HasListedCompany())
         MarkFirstRun();
-    h.Start("");
+    h.Start(company);
     int exitCode = 0;
     h.Login(&exitCode);
     if (exitCode != 0 || h.Session()->DataPath[0] == 0) {

@@ -143,6 +143,9 @@ int main(int argc, char** argv)
             return host::RunCard(argc, argv);
         if (first == "alerts")
             return host::RunAlertCommand(argc, argv);
+        // a company and no command: the terminal on that company
+        if (first == "--company" && argc == 3)
+            return host::RunInteractive(argv[2]);
         if (first.rfind("-", 0) != 0)
             return host::Fail("unknown command " + host::Printable(first) + " (see bwpos --help)");
         return host::RunHeadless(argc, argv);

@@ -208,8 +208,20 @@ bool OpenDefaultCompany(bwps::Table& list, int* action, CompanyListRecord& recor
         ExitCode() = ExitRunRestore;
         return true;
     }
-    AskNumberedMessage(bwps::msg::kCompanyDataIsIncompleteOrOf, "Continue", 1);
-    *action = 27;
+    // The station is not left without a company: the box says which
+    // company cannot be opened and why, and the list is offered.
+    const bwps::Path folder = bwps::Path::FromKept(
+        Trim(std::string(record.Folder, strnlen(record.Folder, sizeof record.Folder))));
+    const std::string company = Trim(record.CompanyId);
+    const std::string text =
+        "The company " + (company.empty() ? std::string() : "\"" + company + "\" ") + "in " +
+        folder.Shown() + " cannot be opened: " +
+        (code == 0 ? std::string("the folder holds no company's data files")
+                   : std::string("its data files are damaged, cannot be read or are of an "
+                                 "unknown version (a box before named the file)")) +
+        ". Choose a company in the list; a backup is restored over this one with 112.";
+    FxMessageBox(FxActiveOwner(), text.c_str(), "Company not opened", FX_MB_ICONEXCLAMATION, 0);
+    *action = kOfferCompanyList;
     return false;
 }
 
@@ -260,6 +272,7 @@ BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown)
     int action = 0;
     CompanyListRecord record;
     std::memset(&record, 0, sizeof record);
+    bool offered = false;
     if (firstPass) {
         int defaultNotSet = 0;
         OpenDefaultCompany(list, &action, record, &defaultNotSet);
@@ -283,10 +296,23 @@ BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown)
         if (action == 27) {
             return 0;
         }
+        if (action == kOfferCompanyList) {
+            // only a company chosen in the list is opened
+            offered = true;
+            action = 0;
+            std::memset(&record, 0, sizeof record);
+        }
     }
 
     if (!RunCompanyListDialog(list, action, record)) {
         return 0;
+    }
+    if (offered) {
+        list.Close();
+        if (!DialogState().chosen)
+            return 0;
+        HandDataFolderToFramework();
+        return 1;
     }
 
     char key[256] = {};

@@ -14,6 +14,10 @@ struct OpenCompanyState {
 };
 OpenCompanyState& DialogState();
 
+// The action of OpenDefaultCompany when the default company cannot be
+// opened: the company list is offered instead.
+constexpr int kOfferCompanyList = -1;
+
 bool SelectCompanyFolder(const CompanyListRecord& record, int a, int b);
 bool OpenDefaultCompany(bwps::Table& list, int* action, CompanyListRecord& record,
                         int* defaultNotSet);

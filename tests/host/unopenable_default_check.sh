@@ -1,0 +1,55 @@
+#!/bin/bash
+# A station whose default company cannot be opened: a box names the company,
+# its folder and why, and the company list is offered, where another company
+# is opened. bwpos --company DIR with no command opens the terminal on DIR.
+#   tests/host/unopenable_default_check.sh <build>/bin
+# Exits 77 (skipped) when tmux is not installed.
+set -u
+bin=${1:?folder of the built program}
+. "$(dirname "$0")/../support/tmux_check.sh"
+prog=$work/prog
+install_program "$bin" "$prog" || exit 1
+for company in "shop:Shop X" "good:Good Y"; do
+    "$prog/bwpos" create-company "$work/${company%%:*}" "${company#*:}" >"$work/create.log" 2>&1 ||
+        { echo "the company was not made"; cat "$work/create.log"; exit 1; }
+done
+# the first company made is the default one; its general file is damaged
+head -c 100 /dev/urandom >"$work/shop/BPOSGNRL.DB"
+
+for start in "$prog/bwpos" "$prog/bwpos --company $work/shop"; do
+    tm kill-server 2>/dev/null
+    tmux_start $start
+    # the record manager's box names the file (a company named on the
+    # command line is checked once more before it is opened)
+    for _ in 1 2 3; do
+        wait_for "BPOSGNRL.DB" || break
+        send Enter
+        sleep 0.5
+        wait_either "[Company not opened]" "BPOSGNRL.DB" 40
+        [ $shown = 1 ] && break
+    done
+    wait_for "[Company not opened]"
+    # the box's lines joined: its text wraps at any space
+    sed 's/^ *x //; s/ *x *$//' <<<"$screen" | tr '\n' ' ' | tr -s ' ' |
+        grep -qF "The company \"Shop X\" in $work/shop cannot be opened: its data files are damaged" ||
+        { echo "FAILED ($start): the box does not name the company and its folder"; echo "$screen"; fail=1; }
+    grep -q "incomplete or of an unknown version" <<<"$screen" &&
+        { echo "FAILED ($start): the old line is shown"; fail=1; }
+    send Enter
+    wait_for "Open Company"
+    wait_for "Good Y"
+    # the list starts on its first row: Good Y
+    send Enter
+    wait_for "Main Menu"
+    wait_for "Good Y"
+    leave_program
+done
+
+# a company named on the command line that opens: straight to its menu
+tm kill-server 2>/dev/null
+tmux_start "$prog/bwpos" --company "$work/good"
+wait_for "Main Menu"
+wait_for "Good Y"
+leave_program
+[ $fail = 0 ] && echo "unopenable default company check passed"
+exit $fail
