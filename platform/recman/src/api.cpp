@@ -647,8 +647,8 @@ bool markerReplaced(State& s, std::list<FolderMarker>::iterator m)
     const std::string folder = m->folder;
     s.markers.erase(m);
     noteProblem("the company folder " + folder +
-                " was replaced (restored) while this station had it open: nothing was saved; "
-                "close the company and open it again",
+                    " was replaced (restored) while this station had it open: nothing was saved; "
+                    "close the company and open it again",
                 folder);
     return true;
 }

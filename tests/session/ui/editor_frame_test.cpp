@@ -333,7 +333,12 @@ TEST_F(EditorFrameTest, ARecordChangedAtAnotherStationMeanwhile)
         options.afterFirstLoad = [&other] { other.Go(); };
         const std::string t = Edit(options, row.script);
         EXPECT_TRUE(Has(t, "Btrieve Error #  80")) << t;
-        EXPECT_TRUE(Has(t, "-> stay focused\nfield 1 exit \"FEDX\" -> 0\nfield 2 enter \"" +
+        // the code typed again after the reload takes the place of the
+        // shown one rather than adding to it
+        const std::string typedAgain =
+            Has(row.script, "Continue\ntype FEDX") ? "field 1 type \"FEDX\"\n" : "";
+        EXPECT_TRUE(Has(t, "-> stay focused\n" + typedAgain +
+                               "field 1 exit \"FEDX\" -> 0\nfield 2 enter \"" +
                                std::string(row.shown) + "\""))
             << t;
         const auto stored = StoredShipVia();
