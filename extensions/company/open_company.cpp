@@ -203,7 +203,9 @@ bool OpenDefaultCompany(bwps::Table& list, int* action, CompanyListRecord& recor
             return false;
         }
         // the backup screen opens to restore only (and only the
-        // point-of-sale data: there is nothing to back up)
+        // point-of-sale data: there is nothing to back up), into this
+        // company's folder
+        SetDataPath(record.Folder);
         Session()->OptionFlags |= BWPS_OPTION_RESTORE_ONLY;
         ExitCode() = ExitRunRestore;
         return true;

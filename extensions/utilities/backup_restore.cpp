@@ -205,6 +205,7 @@ struct BackupScreen {
     int action = BACKUP_ACTION_BACKUP;     // chosen before (0: none yet)
     int kind = BACKUP_DATA_POINT_OF_SALE;  // chosen before (0: none yet)
     bool restoreOnly = false;
+    std::string restoreInto;  // restore only: the company folder the sign-in could not open
     bool checkFirst = true;
     bool runDone = false;      // the library ran to its end without a stop or an error
     std::string restoredData;  // the folder point-of-sale data was restored into
@@ -262,12 +263,20 @@ std::string AccountingFolder()
     return folder != nullptr ? folder : "";
 }
 
+// The point-of-sale data folder: in restore-only mode the company's folder,
+// which is not yet the session's files folder.
+std::string PointOfSaleFolder()
+{
+    if (gScreen != nullptr && !gScreen->restoreInto.empty())
+        return gScreen->restoreInto;
+    return GetFilesPathBuffer();
+}
+
 std::string FolderOfKind(int kind)
 {
     char folder[kPathBuffer] = {};
-    bwps::text::Put(
-        folder, sizeof folder,
-        kind == BACKUP_DATA_ACCOUNTING ? AccountingFolder() : std::string(GetFilesPathBuffer()));
+    bwps::text::Put(folder, sizeof folder,
+                    kind == BACKUP_DATA_ACCOUNTING ? AccountingFolder() : PointOfSaleFolder());
     if (folder[0] != '\0')
         NormalizeBackupPath(folder);
     return folder;
@@ -1575,6 +1584,8 @@ extern "C" int BackupRestore(int first, int second)
     s.restoreOnly =
         second != 0 && session != nullptr && (session->OptionFlags & BWPS_OPTION_RESTORE_ONLY) != 0;
     s.action = s.restoreOnly ? BACKUP_ACTION_RESTORE : BACKUP_ACTION_BACKUP;
+    if (s.restoreOnly)
+        s.restoreInto = session->DataPath;
     FxFieldSetState(&s.form, kHidden, 2);
     FxFieldSet(&s.form, kLine, "");
     const std::string dataFolder = GetFilesPathBuffer();
