@@ -242,6 +242,9 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale,
         // the header's two tender slots (a third tender is refused before
         // a sale is built)
         char* codes[kTenderSlots] = {h.Tender1, h.Tender2};
+        // a slot no tender takes is an empty code in its declared form
+        for (char* code : codes)
+            Put(code, sizeof h.Tender1, "          ");
         for (size_t i = 0; i < sale.tenders.size() && i < kTenderSlots; ++i) {
             const RungTender& t = sale.tenders[i];
             // tender codes as the tender file keeps them: blank padded to 10

@@ -256,7 +256,7 @@ BWPS_EXPORT int UpdateComponentProduct(int mode, uint16_t productsHandle, TagPro
         p.Amounts[PRODUCT_VALUE] -= line->Cost;
         a.Direction = '5';
         a.Quantity = -q;
-        a.Value = -line->Cost;
+        a.Value = -line->Cost + 0.0;  // a zero cost is stored +0.0, never -0.0
     } else {
         p.Amounts[PRODUCT_QUANTITY] += q;
         p.Amounts[PRODUCT_VALUE] += line->Cost;
@@ -299,7 +299,7 @@ BWPS_EXPORT int UpdateAssembledProduct(uint16_t productsHandle, TagProduct* prod
         Average(p);
         a.Direction = '5';
         a.Quantity = -quantity;
-        a.Value = -cost;
+        a.Value = -cost + 0.0;  // a zero cost is stored +0.0, never -0.0
     }
     Status s = UpdateProduct(productsHandle, p);
     if (!s.Ok())

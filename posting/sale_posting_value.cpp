@@ -865,7 +865,7 @@ bool Builder::Statistics()
         std::memcpy(a.Document, sale_.InvoiceNo, sizeof sale_.InvoiceNo);
         a.Quantity = -line.Quantity;
         a.UnitCost = quantity != 0.0 ? cost / quantity : 0.0;
-        a.Value = -sign * cost;
+        a.Value = -sign * cost + 0.0;  // a zero cost is stored +0.0, never -0.0
         a.SecondUnitFactor = product->SecondUnitFactor;
         a.UnitFactor = product->UnitFactor;
         out_.activity.push_back(a);

@@ -554,11 +554,19 @@ std::string Number(double value, int decimals, bool single = false)
     if (value == 0.0)
         value = 0.0;
     decimals = std::clamp(decimals, 0, 60);
-    for (int places = decimals; places <= 60; ++places) {
+    int places = decimals;
+    for (; places <= 60; ++places) {
         std::snprintf(text, sizeof text, "%.*f", places, value);
         if (single ? std::strtof(text, nullptr) == static_cast<float>(value)
                    : std::strtod(text, nullptr) == value)
             break;
+    }
+    if (places > decimals && places <= 60) {
+        // a value past its column's decimals is written with the 17
+        // significant digits of a stored value, which import keeps as
+        // written where it rounds a typed number to the column
+        const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+        std::snprintf(text, sizeof text, "%.*f", std::clamp(16 - magnitude, places, 60), value);
     }
     if (std::strspn(text, "-0.") == std::strlen(text))
         std::snprintf(text, sizeof text, "%.*f", decimals, 0.0);

@@ -321,31 +321,22 @@ TEST_F(NewCompanyTest, AFolderOfDataTooOldToConvertIsNamedSoAndGetsNoCompany)
     EXPECT_FALSE(fs::exists(older + "/" + GetDataFileName(1)));
 }
 
-// A tender imported with its type or processing flag empty is refused, as
-// a product's empty flag is; a further address's zip typed as five digits
-// is stored as the five digits.
-TEST_F(NewCompanyTest, ATendersEmptyFlagsAreRefusedAndAFiveDigitZipIsKeptAsTyped)
+// A tender imported with its type or processing flag empty takes the
+// flag's default, as every flag with a default does, and is stored with it
+// rather than a NUL; a further address's zip typed as five digits is
+// stored as the five digits.
+TEST_F(NewCompanyTest, ATendersEmptyFlagsTakeTheirDefaultsAndAFiveDigitZipIsKeptAsTyped)
 {
     const std::string csv = scratch_ + "/tender.csv";
-    const struct {
-        const char* line;
-        const char* refusal;  // nullptr: taken
-    } cases[] = {
-        {"\"CHEQUE\",\"Cheque\",,3,\"11021\",\"\",K", "column 3"},
-        {"\"CHEQUE\",\"Cheque\",N,3,\"11021\",\"\",", "column 7"},
-        {"\"CHEQUE\",\"Cheque\",N,3,\"11021\",\"\",K", nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        std::ofstream(csv, std::ios::trunc) << c.line << "\r\n";
-        const Outcome o = Bwpos({"import", "--company", company_, "33", csv});
-        if (c.refusal == nullptr) {
-            EXPECT_EQ(o.status, 0) << o.out;
-        } else {
-            EXPECT_EQ(o.status, 1) << o.out;
-            EXPECT_TRUE(Has(o, c.refusal)) << o.out;
-        }
-    }
+    std::ofstream(csv, std::ios::trunc) << "\"CHQ1\",\"Cheque\",,3,\"11021\",\"\",K\r\n"
+                                        << "\"CHQ2\",\"Cheque\",N,3,\"11021\",\"\",\r\n";
+    const Outcome imported = Bwpos({"import", "--company", company_, "33", csv});
+    ASSERT_EQ(imported.status, 0) << imported.out;
+    const std::string tenders = Export(33);
+    EXPECT_NE(tenders.find("\"CHQ1\",\"Cheque\",Y,3,\"11021\",\"\",K"), std::string::npos)
+        << tenders;
+    EXPECT_NE(tenders.find("\"CHQ2\",\"Cheque\",N,3,\"11021\",\"\",O"), std::string::npos)
+        << tenders;
     const Outcome o =
         Run("type E100\nkey Enter\nfield 2 Eastside Deli\nkey Shift+F5\nkey F8\nfield 1 "
             "Warehouse door\nfield 2 500 Oak Avenue\nfield 6 Springfield\nfield 7 IL\nfield 8 "
@@ -458,7 +449,10 @@ TEST_F(NewCompanyTest, ASaveRefusedByARightFailsTheRunNamingTheRight)
     o = RunAs("CLERK", "pw1", "type C100\nkey Enter\nfield 2 Other Name\nkey F10\nkey Esc\n",
               "120");
     EXPECT_EQ(o.status, 5) << o.out;
-    EXPECT_TRUE(Has(o, "message \"You do not have the right to use this function.\"")) << o.out;
+    EXPECT_TRUE(Has(o,
+                    "message \"You do not have the right to use this function.\\nThe right "
+                    "refused: \\\"Customers: change\\\" (right 106).\""))
+        << o.out;
     EXPECT_TRUE(Has(o,
                     "bwpos: command 120 (CmdEditCustomers) was refused: the user CLERK has not "
                     "been granted \"Customers: change\" (right 106), so what needed it was "

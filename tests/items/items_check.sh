@@ -46,9 +46,8 @@ wait_for "Add/Remove"
 send T V Enter S N 1 Enter Enter
 wait_for "Saved."
 wait_for "MR Merchandise Received"
+# nothing was typed since the save: Esc leaves without a question
 send Escape
-wait_for "Leave this screen without saving your changes?"
-send y
 wait_for "Main Menu"
 
 # the promotional prices, from the menu

@@ -703,12 +703,12 @@ inline constexpr auto kCustomerStatisticsForms =
 #undef BWPS_RECORD
 
 #define BWPS_RECORD TagTender
-// A NUL processing flag or type stands for what the tender editor shows
-// for it: processing Yes, the type Other.
+// A new tender starts, and a NUL processing flag or type stands for, what
+// the tender editor shows for it: processing Yes, the type Other.
 inline constexpr auto kTenderForms = form::Join(
-    FORM_TEXT(Code, B, Up), FORM_TEXT(Description, B, As), FORM_FLAG(Processing, "YN", "", "Y"),
+    FORM_TEXT(Code, B, Up), FORM_TEXT(Description, B, As), FORM_FLAG(Processing, "YN", "Y", "Y"),
     FORM_NUMBER(ProcessingKind), FORM_TEXT(Account, B, As), FORM_TEXT(Remark, B, As),
-    FORM_FLAG(Type, "KCO", "", "O"));
+    FORM_FLAG(Type, "KCO", "O", "O"));
 #undef BWPS_RECORD
 
 #define BWPS_RECORD TagAccountingDefaults

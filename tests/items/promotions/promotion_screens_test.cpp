@@ -374,9 +374,14 @@ protected:
     }
     // The text of a report the destination screen wrote into the program
     // folder under a typed name.
+    // A report sent to a bare file name is written in the company folder.
     static std::string Written(const char* name)
     {
-        std::ifstream in(fs::path(GetProgramPath()) / name);
+        const SessionBlock* session = GetSessionPaths();
+        std::ifstream in(
+            fs::path(std::string(session->DataPath,
+                                 strnlen(session->DataPath, sizeof session->DataPath))) /
+            name);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     // Keys of the product-line file as it is stored.

@@ -243,8 +243,8 @@ TEST_F(TransferTest, RoundTripOfEveryColumnKindReadsBackEqual)
     // holds 3) is a pack size, not a count of decimals
     EXPECT_EQ(rows[2][10], "-1.1250");
     // a number that holds more places than its picture is written with the
-    // digits it holds, and read back to the very number
-    EXPECT_EQ(rows[1][9], "0.3333333333333333");
+    // 17 significant digits of a stored value, and read back to the very number
+    EXPECT_EQ(rows[1][9], "0.33333333333333331");
     EXPECT_EQ(rows[2][8], "2.50");
     EXPECT_EQ(rows[0][12], "\"\"");
     for (const auto& row : rows)

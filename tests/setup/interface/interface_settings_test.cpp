@@ -273,6 +273,8 @@ TEST_F(InterfaceSettingsTest, OptionsSaveWritesBackWhatItShowed)
     TagSysInterface expected = record_;
     expected.CardAddressEntry = 'O';
     expected.SerialLevelByte = 1;
+    // the tender code is kept in its declared form, blank padded
+    std::memcpy(expected.TenderCode, "          ", 10);
     EXPECT_TRUE(SameBytes(Stored(), expected)) << Transcript();
     EXPECT_NE(Transcript().find("status \"Saved.\""), std::string::npos) << Transcript();
     const TagLastNumbers numbers = StoredNumbers();
@@ -300,7 +302,7 @@ TEST_F(InterfaceSettingsTest, OptionsStoreChangedFieldsAndNumbers)
     EXPECT_EQ(stored.PostingVariant, 0);
     EXPECT_EQ(stored.DescribeBySale, 'N');  // forced by "By Period"
     EXPECT_STREQ(stored.DefaultTaxCode, "TX1");
-    EXPECT_STREQ(stored.TenderCode, "CASH");
+    EXPECT_STREQ(stored.TenderCode, "CASH      ");
     EXPECT_EQ(stored.PasswordRequired, 'Y');
     char plain[16] = {};
     std::memcpy(plain, stored.Password, sizeof stored.Password);
@@ -324,7 +326,7 @@ TEST_F(InterfaceSettingsTest, OptionsTakeATenderKeptBlankPadded)
     RunOptions("field 14 CHECK\nkey Enter\nkey F10\n");
     EXPECT_EQ(Transcript().find("This tender code does not exist"), std::string::npos)
         << Transcript();
-    EXPECT_STREQ(Stored().TenderCode, "CHECK");
+    EXPECT_STREQ(Stored().TenderCode, "CHECK     ");
 }
 
 // A tax code the tax-code editor kept is accepted as the store's default
