@@ -19,7 +19,8 @@ fail() { echo "install test: $*" >&2; exit 1; }
 # A run of the build's own program leaves station and drawer files in the
 # build's base folders; the install takes the base folders as the build
 # made them all the same (the builder's own output, written afresh here).
-"$build/bin/bwpos" create-company "$work/ran" "Ran" >"$work/ran.log" 2>&1 || { cat "$work/ran.log"; fail "bwpos create-company failed in the build"; }
+# (a name of this run's own: the build's company list keeps earlier runs')
+"$build/bin/bwpos" create-company "$work/ran" "Ran $$" >"$work/ran.log" 2>&1 || { cat "$work/ran.log"; fail "bwpos create-company failed in the build"; }
 "$build/bin/bwpos" files --company "$work/ran" >>"$work/ran.log" 2>&1 || { cat "$work/ran.log"; fail "bwpos files failed in the build"; }
 "$build/bin/bwps-basefiles" "$work/fresh" >"$work/fresh.log" 2>&1 || { cat "$work/fresh.log"; fail "the base files could not be written afresh"; }
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "the install failed"; }
