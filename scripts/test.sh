@@ -60,7 +60,9 @@ slowest() {
   [ -f "$1/ctest.log" ] || return 0
   echo "test: $1's tests took $(sed -n 's/^Total Test time (real) = *//p' "$1/ctest.log" | tail -1); the slowest ten:"
   awk '/ Test +#[0-9]+: / && $NF == "sec" { name = $0; sub(/.* Test +#[0-9]+: /, "", name); sub(/ .*/, "", name)
-         printf "%9.1f s  %s\n", $(NF - 1), name }' "$1/ctest.log" | sort -rn | head -10
+         printf "%9.1f s  %s\n", $(NF - 1), name }' "$1/ctest.log" | sort -rn | sed -n '1,10p'
+  # (sed reads all that sort writes: head would leave it a broken pipe,
+  # which pipefail takes for a failure)
 }
 closing_note() {
   local last=$1
