@@ -378,10 +378,13 @@ TEST_P(SaleCostsTest, EachPostedLineAndSaleCarriesTheCostItsStockMovedBy)
     }
     // by hand: two widgets at 4.00, a gadget at 18.00 back, a widget and a
     // half on a register's lines
-    EXPECT_NEAR(BooksTest::Sale("0000007001").TotalCost, 8.0, 1e-9);
-    EXPECT_NEAR(BooksTest::Sale("0000007004").TotalCost, -18.0, 1e-9);
-    EXPECT_NEAR(BooksTest::Sale("0000007014").TotalCost, 6.0, 1e-9);
-    EXPECT_EQ(BooksTest::Sale("0000007015").TotalCost, 0.0);
+    const double costs[4] = {
+        BooksTest::Sale("0000007001").TotalCost, BooksTest::Sale("0000007004").TotalCost,
+        BooksTest::Sale("0000007014").TotalCost, BooksTest::Sale("0000007015").TotalCost};
+    EXPECT_NEAR(costs[0], 8.0, 1e-9);
+    EXPECT_NEAR(costs[1], -18.0, 1e-9);
+    EXPECT_NEAR(costs[2], 6.0, 1e-9);
+    EXPECT_EQ(costs[3], 0.0);
     EXPECT_NEAR(total, valueBefore - StockValue(), 0.001);
 }
 
