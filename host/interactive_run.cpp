@@ -107,6 +107,11 @@ int RunInteractive(const std::string& given)
                             " was not opened: its data is of an earlier release and was not "
                             "converted (F10 on the conversion screen converts it)",
                         kExitSignIn);
+        if (exitCode == kExitSignIn)
+            return Fail(
+                "no company was opened: the company list offered for the company that "
+                "cannot be opened was left",
+                kExitSignIn);
         return Fail("not signed in: " + refusal, kExitSignIn);
     }
     std::vector<MenuEntry> menu = h.Menu();

@@ -413,6 +413,7 @@ void RunLogin()
             AskStationId();
 
         AfterCompanyOpened();
+        NoteListNameDiffers(false);
         ClearOptionFlag(2);
 
         int rejected = 0, signedIn = 0;
@@ -457,6 +458,7 @@ void RunOpenCompany()
     ShowCompanyBanner(0);
     ShowPeriodStatus();
     SetUdfGeneralTable(No(IsInterfaced() ? FileNo::AccountingGeneral : FileNo::General));
+    NoteListNameDiffers(true);
     if (!VerifyOnlineCheckRegister() || !VerifyOnlineLedger()) {
         ExitCode() = ExitCancelled;
         return;

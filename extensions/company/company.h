@@ -63,10 +63,13 @@ enum : int {
 // apart from a cancelled command). ExitNotDone: the command ran but did
 // not do its work (sales left unposted, a backup or restore refused);
 // BWPS1CommandOutcome says what.
+// ExitNoCompanyChosen: the default company could not be opened and the
+// company list offered instead was left without a company.
 enum : int {
     ExitDone = 0,
     ExitCancelled = 27,
     ExitNotInThisBuild = 28,
+    ExitNoCompanyChosen = 5,
     ExitCompanyInUse = 29,
     ExitNotDone = 33,
     ExitRunRestore = 112

@@ -7,6 +7,10 @@
 #include "extensions/company/session_steps.h"
 
 #include "bwps/catalogue.h"
+#include "bwps/fixed_text.h"
+#include "bwps/messages.h"
+#include "bwps/records/general.h"
+#include "bwps/settings.h"
 #include "bwps/table.h"
 #include "disk_path.h"
 #include "fx.h"
@@ -96,6 +100,48 @@ BWPS1_API int BWPS1CompanyHeld(char* folder, int folderSize, char* file, int fil
     return g_metHold.folder.empty() ? 0 : 1;
 }
 
+bool ListNameDiffers(const std::string& listName, const std::string& companyName)
+{
+    // the list keeps the first 18 characters of a name
+    const std::string kept = Trim(companyName.substr(0, sizeof CompanyListRecord{}.CompanyId - 1));
+    return Trim(listName) != kept;
+}
+
+void NoteListNameDiffers(bool chosenOnly)
+{
+    // a headless run names its folder itself and has no one to read a box
+    if (!FxUsingTerminal() || DataPath()[0] == '\0' || CompanyRecord() == nullptr ||
+        (chosenOnly && !DialogState().chosen))
+        return;
+    CompanyListRecord open{};
+    std::memcpy(&open, CompanyRecord(), sizeof open);
+    bwps::text::Put(open.Folder, sizeof open.Folder, DataPath());
+    uint16_t handle = 0;
+    int created = 0;
+    if (OpenCompanyList(&handle, BasePath(), 0, &created) != 0)
+        return;
+    bwps::Table list;
+    list.Adopt(bwps::FileNo::CompanyIds, handle);
+    list.SetKey(2, -1);
+    // a folder the host named that the list does not hold has no list name
+    CompanyListRecord row{};
+    if (!PositionOnCompanyRow(list, open, row))
+        return;
+    list.Close();
+    TagCompanyRecord company{};
+    if (ReadGeneralRecord(0, 0, sizeof company, GENERAL_KEY_COMPANY, &company) != 0)
+        return;
+    const std::string listName = Trim(bwps::text::FieldText(row.CompanyId));
+    const std::string companyName = Trim(bwps::text::FieldText(company.Name));
+    if (!ListNameDiffers(listName, companyName))
+        return;
+    // stored text but the folder, a name on disk shown as a screen shows it
+    const std::string lines = "\nName in the company list: " + listName +
+                              "\nName in the company information: " + companyName + "\nFolder: " +
+                              bwps::Path::FromKept(Trim(bwps::text::FieldText(row.Folder))).Shown();
+    ShowMessageWithLines(bwps::msg::kListNameDiffers, MESSAGE_DEFAULT_CONTEXT, lines.c_str());
+}
+
 bool SelectCompanyFolder(const CompanyListRecord& record, int a, int b)
 {
     if (HeldByBackupOrRestore(record))
@@ -155,7 +201,7 @@ static void RecordOfDataPath(bwps::Table& list, CompanyListRecord& record)
 // Opens the default company (or the session's data folder). The action is
 // a key code: 0x4400 opened, 0x4200 create one, 13 convert first, 27 give up.
 bool OpenDefaultCompany(bwps::Table& list, int* action, CompanyListRecord& record,
-                        int* defaultNotSet)
+                        int* defaultNotSet, int knownCode)
 {
     *action = 0;
     *defaultNotSet = 0;
@@ -182,7 +228,10 @@ bool OpenDefaultCompany(bwps::Table& list, int* action, CompanyListRecord& recor
         *action = 27;
         return false;
     }
-    const int code = DetectDataSetVersion(record.Folder);
+    // the host's folder was looked at already: a damaged file is reported
+    // once
+    const int code =
+        knownCode >= 0 && DataPath()[0] != 0 ? knownCode : DetectDataSetVersion(record.Folder);
     if (code == DataSetCurrent) {
         *action = FX_KEY_F10;
         SetFolders(ProgramPath(), record.Folder, BasePath());
@@ -248,10 +297,15 @@ BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown)
     // The company the host named is converted first, whether or not the
     // list holds it (and before the list is open: the conversion ends with
     // a pass over every file); then it opens as a current one.
+    int knownCode = -1;
     if (firstPass && DataPath()[0] != 0) {
         const int code = DetectDataSetVersion(DataPath());
-        if (code >= 10 && code <= 15 && ShowFileConvert(DataPath(), 1, 0) != 0)
-            return 0;
+        if (code >= 10 && code <= 15) {
+            if (ShowFileConvert(DataPath(), 1, 0) != 0)
+                return 0;
+        } else {
+            knownCode = code;
+        }
     }
 
     uint16_t handle = 0;
@@ -277,7 +331,7 @@ BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown)
     bool offered = false;
     if (firstPass) {
         int defaultNotSet = 0;
-        OpenDefaultCompany(list, &action, record, &defaultNotSet);
+        OpenDefaultCompany(list, &action, record, &defaultNotSet, knownCode);
         if (defaultNotSet) {
             ShowTextMessage("Default company is not set. Please try again.");
             *defaultKnown = 0;
@@ -306,13 +360,17 @@ BWPS1_API int OpenCompany(int firstPass, int* listCreated, int* defaultKnown)
         }
     }
 
-    if (!RunCompanyListDialog(list, action, record)) {
+    const bool shown = RunCompanyListDialog(list, action, record);
+    if (offered && !DialogState().chosen) {
+        // left without a company: the box said why, and nothing of the
+        // company that cannot be opened is tried again
+        ExitCode() = ExitNoCompanyChosen;
         return 0;
     }
+    if (!shown)
+        return 0;
     if (offered) {
         list.Close();
-        if (!DialogState().chosen)
-            return 0;
         HandDataFolderToFramework();
         return 1;
     }

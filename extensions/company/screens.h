@@ -5,6 +5,8 @@
 #include "bwps/table.h"
 #include "extensions/company/company.h"
 
+#include <string>
+
 namespace bwps1 {
 
 // State of one run of OpenCompany.
@@ -19,8 +21,14 @@ OpenCompanyState& DialogState();
 constexpr int kOfferCompanyList = -1;
 
 bool SelectCompanyFolder(const CompanyListRecord& record, int a, int b);
+
+// True when the company list's name of a company is not its company
+// information's name (the list keeps the first 18 characters of it).
+bool ListNameDiffers(const std::string& listName, const std::string& companyName);
+// knownCode: the data set of the host's folder, when detected already
+// (-1: detected here).
 bool OpenDefaultCompany(bwps::Table& list, int* action, CompanyListRecord& record,
-                        int* defaultNotSet);
+                        int* defaultNotSet, int knownCode = -1);
 
 // True when the host named a company (the session's data folder is set).
 bool HostGaveCompany();

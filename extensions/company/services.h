@@ -38,6 +38,11 @@ void SetCompanyName(const char* name);
 // The open company's record of the company list, kept in the session.
 void SetCompanyRecord(const CompanyIdRecord& record);
 const CompanyIdRecord* CompanyRecord();
+// The open company bears another name in the list than in its company
+// information: one box at the terminal names both and the folder and points
+// to the screen that changes it. chosenOnly: only when the last company
+// list chose or added a company.
+void NoteListNameDiffers(bool chosenOnly);
 
 // Catalogue and folders.
 std::string DataFileName(int file);       // the name the session uses

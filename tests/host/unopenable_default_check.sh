@@ -16,19 +16,20 @@ done
 # the first company made is the default one; its general file is damaged
 head -c 100 /dev/urandom >"$work/shop/BPOSGNRL.DB"
 
+# The record manager's box names the file, once; then the box of the
+# company not opened.
+one_file_box() {
+    wait_for "BPOSGNRL.DB" || return
+    send Enter
+    wait_either "[Company not opened]" "BPOSGNRL.DB" 100
+    [ $shown = 2 ] && { echo "FAILED ($1): the record manager's box is shown twice"; echo "$screen"; fail=1; send Enter; }
+    wait_for "[Company not opened]"
+}
+
 for start in "$prog/bwpos" "$prog/bwpos --company $work/shop"; do
     tm kill-server 2>/dev/null
     tmux_start $start
-    # the record manager's box names the file (a company named on the
-    # command line is checked once more before it is opened)
-    for _ in 1 2 3; do
-        wait_for "BPOSGNRL.DB" || break
-        send Enter
-        sleep 0.5
-        wait_either "[Company not opened]" "BPOSGNRL.DB" 40
-        [ $shown = 1 ] && break
-    done
-    wait_for "[Company not opened]"
+    one_file_box "$start"
     # the box's lines joined: its text wraps at any space
     sed 's/^ *x //; s/ *x *$//' <<<"$screen" | tr '\n' ' ' | tr -s ' ' |
         grep -qF "The company \"Shop X\" in $work/shop cannot be opened: its data files are damaged" ||
@@ -43,6 +44,22 @@ for start in "$prog/bwpos" "$prog/bwpos --company $work/shop"; do
     wait_for "Main Menu"
     wait_for "Good Y"
     leave_program
+done
+
+# Esc on the list offered leaves the program with no other box: exit 5,
+# no company chosen
+for start in "$prog/bwpos" "$prog/bwpos --company $work/shop"; do
+    tm kill-server 2>/dev/null
+    tmux_start $start
+    one_file_box "$start"
+    send Enter
+    wait_for "Open Company"
+    send Escape
+    wait_either "DEMO-ENDED" "BPOSGNRL.DB" 100
+    [ $shown = 1 ] || { echo "FAILED ($start): Esc on the list does not leave the program"; echo "$screen"; fail=1; }
+    wait_for "DEMO-ENDED 5"
+    grep -qF "no company was opened" <<<"$screen" ||
+        { echo "FAILED ($start): no line says that no company was opened"; echo "$screen"; fail=1; }
 done
 
 # a company named on the command line that opens: straight to its menu
