@@ -7,6 +7,7 @@
 // written in one record-manager transaction: a failure anywhere leaves
 // none of it, so ledger, open invoices and master never disagree.
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -327,7 +328,8 @@ TagOpenInvoice OpenItemOf(const Screen& s, const Line& line, const char* journal
     d.PostingPeriod = s.period.Period;
     d.Amount = line.amount;
     d.DiscountAvailable = line.discount;
-    std::snprintf(d.JournalText, sizeof d.JournalText, "%s", journalText);
+    bwps::text::PutStoredAt(OpenFileNo(s), &d, offsetof(TagOpenInvoice, JournalText),
+                            sizeof d.JournalText, journalText);
     d.StatusCode = 'S';
     d.Data118[0] = '0';
     return d;

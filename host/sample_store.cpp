@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "bwps/records/open_invoices.h"
 #include "bwps/records/products.h"
 #include "bwps/records/sales.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "fx.h"
 
@@ -232,6 +234,13 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale,
         if (taxed)
             h.TaxableAmount = h.Subtotal;
     }
+    // the header's two tender slots (a third tender is refused before a
+    // sale is built); a slot no tender takes, a void sale's both, is an
+    // empty code in its declared form
+    char* codes[kTenderSlots] = {h.Tender1, h.Tender2};
+    for (const size_t slot : {offsetof(TagSalesHdr, Tender1), offsetof(TagSalesHdr, Tender2)})
+        Put(reinterpret_cast<char*>(&h) + slot, sizeof h.Tender1, "",
+            bwps::text::PadOf(FileNo::SalesHeader, static_cast<int>(slot)));
     if (sale.type != SALE_TYPE_VOID) {
         if (SaleTypeIs(sale.type, SALE_TYPE_RECEIPT))
             h.DiscountTaken = money::Cents(sale.discount);
@@ -239,12 +248,6 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale,
         if (!SaleTypeIs(sale.type, SALE_TYPE_RECEIPT) &&
             !SaleTypeIs(sale.type, SALE_TYPE_CASH_IN_OUT))
             h.NetTotal = h.InvoiceTotal;
-        // the header's two tender slots (a third tender is refused before
-        // a sale is built)
-        char* codes[kTenderSlots] = {h.Tender1, h.Tender2};
-        // a slot no tender takes is an empty code in its declared form
-        for (char* code : codes)
-            Put(code, sizeof h.Tender1, "          ");
         for (size_t i = 0; i < sale.tenders.size() && i < kTenderSlots; ++i) {
             const RungTender& t = sale.tenders[i];
             // tender codes as the tender file keeps them: blank padded to 10

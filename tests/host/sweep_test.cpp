@@ -42,12 +42,11 @@ std::string Joined(const std::vector<std::string>& lines)
 }
 
 // The files a store's day and its posting write that come back byte for
-// byte: the ledger, layaways, sales and quote lines, quote headers,
-// promotions and product activity. Left out: the sales headers (a writer
-// other than the sale writer leaves an unused tender slot NUL filled,
-// which import keeps blank padded) and the open items and open-invoice
-// headers (a document number kept right-aligned comes back left-aligned).
-const std::set<int> kDaysFiles = {12, 13, 34, 35, 37, 42, 43, 46, 47, 63, 75};
+// byte: the open items and their headers (the ledger transaction an
+// opening item names, right-aligned), the ledger, layaways, sales headers
+// (a void sale's empty tender slots among them) and lines, quotes,
+// promotions and product activity.
+const std::set<int> kDaysFiles = {3, 12, 13, 34, 35, 36, 37, 42, 43, 46, 47, 63, 70, 75};
 
 // The company as the writers left it and after its day end: this test
 // program's copy of those the test run made once.
@@ -188,7 +187,7 @@ TEST_P(SweepTest, ExportThenImportUpdateOfEveryFileLeavesItAsItWas)
 // Export then import into a new company (with --update where the new
 // company's own records share a key) gives the same values in every
 // exported column: every exported line comes back from the new company's
-// export.
+// export; Verify of the new company then reports nothing.
 TEST_P(SweepTest, ExportThenImportIntoANewCompanyGivesTheSameValues)
 {
     const StoreCompany& shop = Written();
@@ -228,6 +227,10 @@ TEST_P(SweepTest, ExportThenImportIntoANewCompanyGivesTheSameValues)
             EXPECT_EQ(lost, 0) << "records of file " << file << " not back byte for byte";
         }
     }
+    // what import stored is in the forms the layouts declare
+    bwpstest::ProgramRun verify;
+    EXPECT_EQ(copy.VerifyAll({}, &verify), "") << "the new company's verification";
+    EXPECT_TRUE(Has(verify.out, "The verification is done.")) << verify.out;
 }
 
 // A new company made only by the program's own ways, create-company and

@@ -256,6 +256,9 @@ inline constexpr auto kCompanyIdOldForms =
 
 // ---- Customer history (files 40, 41)
 
+// An opening item's journal text (106, the header's 26) is the number of
+// the ledger transaction that brought it in, right-aligned as the
+// journal's counter gives it.
 #define BWPS_RECORD TagOpenInvoice
 inline constexpr auto kOpenInvoiceForms =
     form::Join(FORM_TEXT(Customer, N, Up), FORM_TEXT(Invoice, N, As), FORM_TEXT(Text22, N, As),
@@ -263,14 +266,14 @@ inline constexpr auto kOpenInvoiceForms =
                FORM_NUMBER(Id), FORM_NUMBER(DueDate), FORM_NUMBER(DiscountDate), FORM_NUMBER(Date),
                FORM_NUMBER(PostingPeriod), FORM_NUMBER(Double62), FORM_NUMBER(SaleCost, 2),
                FORM_NUMBER(Amount, 2), FORM_NUMBER(DiscountAvailable, 2), FORM_NUMBER(Discount, 2),
-               FORM_BYTES(reserved102), FORM_TEXT(JournalText, N, As), FORM_CHAR(StatusCode),
+               FORM_BYTES(reserved102), FORM_RIGHT(JournalText, N), FORM_CHAR(StatusCode),
                FORM_BYTES(Data118), FORM_CHAR(Precedence));
 #undef BWPS_RECORD
 
 #define BWPS_RECORD TagOpenInvoiceHdr
 inline constexpr auto kOpenInvoiceHeaderForms = form::Join(
     FORM_TEXT(Customer, N, Up), FORM_TEXT(Invoice, N, As), FORM_CHAR(Precedence), FORM_CHAR(Type2),
-    FORM_CHAR(Type), FORM_CHAR(StatusCode), FORM_TEXT(JournalText, N, As), FORM_NUMBER(MainId),
+    FORM_CHAR(Type), FORM_CHAR(StatusCode), FORM_RIGHT(JournalText, N), FORM_NUMBER(MainId),
     FORM_TEXT(Reference, N, As), FORM_NUMBER(DueDate), FORM_NUMBER(DiscountDate), FORM_NUMBER(Date),
     FORM_NUMBER(PostingPeriod), FORM_NUMBER(Balance, 2), FORM_NUMBER(DiscountAvailable, 2),
     FORM_NUMBER(DiscountTotal, 2), FORM_NUMBER(ChargesTotal, 2),
