@@ -43,7 +43,8 @@ typedef struct TransferContext {
     int32_t FileNumber;
     int32_t LineLength; /* longest line read or written */
     /* Parts separated by ";": part 0 is a name and not read, parts 1 to 14
-     * are comma-separated dictionary column numbers ("TENDERS;1,2,7"). */
+     * are comma-separated dictionary column numbers, or runs of following
+     * numbers "first-last" ("TENDERS;1,2,7" or "STATIONS;1-265"). */
     char ColumnList[TRANSFER_COLUMN_TEXT_SIZE];
     char Path[TRANSFER_PATH_SIZE];
     char Separator;
@@ -86,7 +87,10 @@ BWPS_EXPORT int ImportDataFileFromText(TransferContext* context); /* 322 */
 BWPS_EXPORT int ImportIdentifyingKey(int fileNumber);
 
 /* The numbers of every dictionary column of a data file that lies inside
- * its record, comma-separated; the count (0: none or no dictionary). */
+ * its record, comma-separated, in the order of their numbers; where that
+ * is longer than `size` holds, a run of following numbers is written
+ * "first-last". The count of columns (0: none, no dictionary, or a list
+ * that does not fit). */
 BWPS_EXPORT int ListFileColumns(int fileNumber, char* out, int size);
 
 #ifdef __cplusplus

@@ -420,9 +420,26 @@ int PictureDecimals(const char* picture)
     return decimals;
 }
 
+// The numbers of a file's every column, in the dictionary's order: those
+// that lie inside its record.
+std::vector<int> FileColumnNumbers(bwps::Table& dictionary, const char* table, int length)
+{
+    std::vector<int> numbers;
+    char key[256] = {};
+    std::memcpy(key, table, 12);
+    TagDictionaryRecord record{};
+    for (bwps::Status s = dictionary.Get(B_GET_GE, key, &record, DICTIONARY_RECORD_SIZE);
+         s.Ok() && std::memcmp(record.TableName, table, 12) == 0;
+         s = dictionary.Get(B_GET_NEXT, key, &record, DICTIONARY_RECORD_SIZE)) {
+        if (record.Offset + record.Length <= length)
+            numbers.push_back(record.Number);
+    }
+    return numbers;
+}
+
 // The column list of the context: parts 1-14 of the text, each a list of
-// column numbers. False (with the error set) when a column cannot be read
-// or is of a kind this transfer cannot write.
+// column numbers and runs of them ("1-203"). False (with the error set) when a column cannot be
+// read or is of a kind this transfer cannot write.
 bool BuildColumns(TransferContext* c, Columns& columns)
 {
     std::vector<std::string> parts;
@@ -455,72 +472,87 @@ bool BuildColumns(TransferContext* c, Columns& columns)
             std::string item =
                 part.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
             i = comma == std::string::npos ? part.size() : comma + 1;
-            char* end = nullptr;
-            const long number = std::strtol(item.c_str(), &end, 10);
-            while (end && *end == ' ')
-                ++end;
             if (item.find_first_not_of(' ') == std::string::npos)
                 continue;
-            if (end == item.c_str() || (end && *end != '\0') || number < 1 || number > 32767) {
+            // a number, or a run of numbers "first-last" (the list of a
+            // file of many columns)
+            const char* digits = item.c_str();
+            char* end = nullptr;
+            const long first = std::strtol(digits, &end, 10);
+            long last = first;
+            bool bad = end == digits;
+            const char* rest = end;
+            while (*rest == ' ')
+                ++rest;
+            if (!bad && *rest == '-') {
+                const char* from = rest + 1;
+                last = std::strtol(from, &end, 10);
+                bad = end == from;
+                rest = end;
+                while (*rest == ' ')
+                    ++rest;
+            }
+            if (bad || *rest != '\0' || first < 1 || last < first || last > 32767) {
                 SetError(c, "\"" + item + "\" is not a column number");
                 ok = false;
                 break;
             }
-            Column col;
-            if (GetColumnDefinition(dictionary, static_cast<int>(number), table, &col.info) != 0) {
-                SetError(c, "column " + std::to_string(number) + " is not in the data dictionary");
-                ok = false;
-                break;
-            }
-            const int kind = col.info.Kind;
-            if (kind < COLUMN_CHAR || kind > COLUMN_AMOUNT) {
-                SetError(c, "column " + std::to_string(number) +
-                                " is of a kind that cannot be transferred");
-                ok = false;
-                break;
-            }
-            col.width = kind == COLUMN_TEXT ? PictureWidth(col.info.Picture) : 0;
-            col.path = kind == COLUMN_TEXT && IsPathPicture(col.info.Picture);
-            col.file = static_cast<bwps::FileNo>(c->FileNumber);
-            col.bytes = col.width + 1;
-            const bwps::records::FieldForm* form = bwps::records::FormOf(col.file, col.info.Offset);
-            if (kind == COLUMN_TEXT && form != nullptr &&
-                form->kind == bwps::records::FieldKind::Text) {
-                // a column wider than the text field its layout declares
-                // there holds that field: the rest of its bytes are the
-                // field's own (the billing code's ledger account)
-                if (form->width < col.bytes) {
-                    col.bytes = form->width;
-                    col.width = form->width - 1;
+            for (long number = first; number <= last && ok; ++number) {
+                Column col;
+                if (GetColumnDefinition(dictionary, static_cast<int>(number), table, &col.info) !=
+                    0) {
+                    SetError(c,
+                             "column " + std::to_string(number) + " is not in the data dictionary");
+                    ok = false;
+                    break;
                 }
-                // a field whose text may take its whole width (no NUL after it)
-                if (form->width == col.bytes &&
-                    form->padding == bwps::records::TextPadding::BlanksOrFull)
+                const int kind = col.info.Kind;
+                if (kind < COLUMN_CHAR || kind > COLUMN_AMOUNT) {
+                    SetError(c, "column " + std::to_string(number) +
+                                    " is of a kind that cannot be transferred");
+                    ok = false;
+                    break;
+                }
+                col.width = kind == COLUMN_TEXT ? PictureWidth(col.info.Picture) : 0;
+                col.path = kind == COLUMN_TEXT && IsPathPicture(col.info.Picture);
+                col.file = static_cast<bwps::FileNo>(c->FileNumber);
+                col.bytes = col.width + 1;
+                const bwps::records::FieldForm* form =
+                    bwps::records::FormOf(col.file, col.info.Offset);
+                if (kind == COLUMN_TEXT && form != nullptr &&
+                    form->kind == bwps::records::FieldKind::Text) {
+                    // a column wider than the text field its layout declares
+                    // there holds that field: the rest of its bytes are the
+                    // field's own (the billing code's ledger account)
+                    if (form->width < col.bytes) {
+                        col.bytes = form->width;
+                        col.width = form->width - 1;
+                    }
+                    // a field whose text may take its whole width (no NUL after it)
+                    if (form->width == col.bytes &&
+                        form->padding == bwps::records::TextPadding::BlanksOrFull)
+                        col.width = col.bytes;
+                }
+                // a field of bytes whose text may take its whole width (the
+                // product activity's two document-kind letters, "PP")
+                if (kind == COLUMN_TEXT && form != nullptr &&
+                    form->kind == bwps::records::FieldKind::Bytes && form->width == col.bytes)
                     col.width = col.bytes;
+                const int size = kind == COLUMN_TEXT ? col.bytes : col.info.Length;
+                if (col.info.Offset < 0 || col.info.Offset + size > length) {
+                    SetError(c, "column " + std::to_string(number) + " lies outside the record");
+                    ok = false;
+                    break;
+                }
+                columns.list.push_back(col);
             }
-            // a field of bytes whose text may take its whole width (the
-            // product activity's two document-kind letters, "PP")
-            if (kind == COLUMN_TEXT && form != nullptr &&
-                form->kind == bwps::records::FieldKind::Bytes && form->width == col.bytes)
-                col.width = col.bytes;
-            const int size = kind == COLUMN_TEXT ? col.bytes : col.info.Length;
-            if (col.info.Offset < 0 || col.info.Offset + size > length) {
-                SetError(c, "column " + std::to_string(number) + " lies outside the record");
-                ok = false;
-                break;
-            }
-            columns.list.push_back(col);
         }
     }
     if (ok && !columns.list.empty()) {
-        columns.whole = true;
+        const std::vector<int> every = FileColumnNumbers(dictionary, table, length);
+        columns.whole = every.size() == columns.list.size();
         for (size_t i = 0; i < columns.list.size() && columns.whole; ++i)
-            columns.whole = columns.list[i].info.Number == static_cast<int>(i) + 1;
-        TagColumnInfo next;
-        if (columns.whole &&
-            GetColumnDefinition(dictionary, static_cast<int>(columns.list.size()) + 1, table,
-                                &next) == 0)
-            columns.whole = false;
+            columns.whole = columns.list[i].info.Number == every[i];
     }
     dictionary.Close();
     if (ok && columns.list.empty()) {
@@ -1642,26 +1674,34 @@ int ListFileColumns(int fileNumber, char* out, int size)
         return 0;
     char table[13];
     DataFileTableName(fileNumber, table);
-    const int length = GetDataFileRecordLength(fileNumber);
-    char key[256] = {};
-    std::memcpy(key, table, 12);
-    TagDictionaryRecord record{};
-    std::string list;
-    int count = 0;
-    for (bwps::Status s = dictionary.Get(B_GET_GE, key, &record, DICTIONARY_RECORD_SIZE);
-         s.Ok() && std::memcmp(record.TableName, table, 12) == 0;
-         s = dictionary.Get(B_GET_NEXT, key, &record, DICTIONARY_RECORD_SIZE)) {
-        if (record.Offset + record.Length > length)
-            continue;
-        const std::string item = (count ? "," : "") + std::to_string(record.Number);
-        if (static_cast<int>(list.size() + item.size()) >= size)
-            break;
-        list += item;
-        ++count;
-    }
+    const std::vector<int> numbers =
+        FileColumnNumbers(dictionary, table, GetDataFileRecordLength(fileNumber));
     dictionary.Close();
+    // Each number, or, where that is longer than the list may be, each run
+    // of three or more following numbers as "first-last".
+    auto listed = [&numbers](bool runs) {
+        std::string list;
+        for (size_t i = 0; i < numbers.size();) {
+            size_t j = i;
+            while (runs && j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
+                ++j;
+            list += (list.empty() ? "" : ",") + std::to_string(numbers[i]);
+            if (j >= i + 2) {
+                list += "-" + std::to_string(numbers[j]);
+                i = j + 1;
+            } else {
+                ++i;
+            }
+        }
+        return list;
+    };
+    std::string list = listed(false);
+    if (static_cast<int>(list.size()) >= size)
+        list = listed(true);
+    if (static_cast<int>(list.size()) >= size)
+        return 0;
     std::snprintf(out, static_cast<size_t>(size), "%s", list.c_str());
-    return count;
+    return static_cast<int>(numbers.size());
 }
 
 int ImportIdentifyingKey(int fileNumber)

@@ -301,6 +301,69 @@ TEST_F(NewCompanyTest, AnExportOfFewerColumnsIsStillImported)
     EXPECT_TRUE(Has(o, "7 values for 6 columns")) << o.out;
 }
 
+// The columns a file's first exports wrote kept their numbers, which skip
+// (a product's 1, 2, 5, 6, 8 ...); the columns added since follow them.
+// An export of those first columns only is still imported, its lines
+// giving the first columns, and changes no record.
+TEST_F(NewCompanyTest, AnExportOfTheFirstColumnsOfAFileWhoseNumbersSkipIsStillImported)
+{
+    const std::string csv = scratch_ + "/first.csv";
+    std::ofstream(scratch_ + "/new.csv", std::ios::trunc) << "\"IMPC\",\"Imported One\"\r\n";
+    Outcome o =
+        Bwpos({"import", "--company", company_, "10", scratch_ + "/new.csv", "--columns", "1,53"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    o = Bwpos({"import", "--company", company_, "20", scratch_ + "/new.csv", "--columns", "1,2"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    const struct {
+        int file;
+        const char* first;  // the columns of the file's first exports
+    } cases[] = {
+        {20, "1,2,5,6,8,26,31,33,34,39,45,46,48,81,82,86"},
+        {10, "1,6,10,14,25,53,54,58,59,69"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        o = Bwpos({"export", "--company", company_, std::to_string(c.file), csv});
+        ASSERT_EQ(o.status, 0) << o.out;
+        const std::string before = bwpstest::ReadFileText(csv);
+        ASSERT_NE(before.find("IMPC"), std::string::npos) << before;
+        o = Bwpos(
+            {"export", "--company", company_, std::to_string(c.file), csv, "--columns", c.first});
+        ASSERT_EQ(o.status, 0) << o.out;
+        o = Bwpos({"import", "--update", "--company", company_, std::to_string(c.file), csv});
+        EXPECT_EQ(o.status, 0) << o.out;
+        EXPECT_EQ(Export(c.file), before);
+        // and the whole export, every column, comes back as it was
+        std::ofstream(csv, std::ios::trunc) << before;
+        o = Bwpos({"import", "--update", "--company", company_, std::to_string(c.file), csv});
+        EXPECT_EQ(o.status, 0) << o.out;
+        EXPECT_EQ(Export(c.file), before);
+    }
+}
+
+// A file of more columns than a list of their numbers one by one holds
+// (the users' 203) is exported whole, every line a value for each column.
+TEST_F(NewCompanyTest, AFileOfManyColumnsIsExportedWhole)
+{
+    const std::string csv = scratch_ + "/users.csv";
+    std::ofstream(csv, std::ios::trunc) << "\"CLERK\"\r\n";
+    Outcome o = Bwpos({"import", "--company", company_, "61", csv, "--columns", "1"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    o = Bwpos({"export", "--company", company_, "61", csv});
+    ASSERT_EQ(o.status, 0) << o.out;
+    const std::string users = bwpstest::ReadFileText(csv);
+    const std::string line = users.substr(0, users.find("\r\n"));
+    int values = 1;
+    bool quoted = false;
+    for (char ch : line) {
+        if (ch == '"')
+            quoted = !quoted;
+        else if (ch == ',' && !quoted)
+            ++values;
+    }
+    EXPECT_EQ(values, 203) << line;
+}
+
 // A folder holding the data of a release too old to be converted (its
 // chart of accounts under the older release's name) is named so by a
 // headless run, and create-company makes no company beside it.
