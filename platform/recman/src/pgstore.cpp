@@ -385,7 +385,12 @@ int PgConn::statusOf(PGresult* r)
     const ExecStatusType t = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK)
         return 0;
-    if (!pg || PQstatus(pg) == CONNECTION_BAD) {
+    // An error without a state is libpq's own: the server gave no answer.
+    // Whether the connection is gone shows once what the server sent, if
+    // anything, has been read.
+    const bool ownError = !r || !PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    if (!pg || PQstatus(pg) == CONNECTION_BAD || (ownError && PQconsumeInput(pg) == 0) ||
+        PQstatus(pg) == CONNECTION_BAD) {
         lost = true;
         return B_SESSION_LOST;
     }
