@@ -62,12 +62,16 @@ install_program() {
         rm -f "$2"/RAZAVUR/BPOSCID.DB
 }
 
+# Whether the last capture shows TEXT (as it is, no pattern), looked for by
+# the shell itself: a check looks thousands of times.
+shows() { [[ $screen == *"$1"* ]]; }
+
 wait_for() {
     local want=$1 absent=0
     [ "${want:0:1}" = "!" ] && { absent=1; want=${want:1}; }
     for _ in $(seq "$(scaled $((${wait_seconds:-5} * 20)))"); do
         screen=$(tm capture-pane -p -t "$session" 2>/dev/null)
-        if grep -qF -- "$want" <<<"$screen"; then [ $absent = 0 ] && return 0
+        if shows "$want"; then [ $absent = 0 ] && return 0
         else [ $absent = 1 ] && return 0; fi
         sleep 0.05
     done
@@ -81,8 +85,8 @@ wait_either() {
     shown=0
     for _ in $(seq "$(scaled "${3:-20}")"); do
         screen=$(tm capture-pane -p -t "$session" 2>/dev/null)
-        if grep -qF -- "$1" <<<"$screen"; then shown=1; return 0; fi
-        if grep -qF -- "$2" <<<"$screen"; then shown=2; return 0; fi
+        if shows "$1"; then shown=1; return 0; fi
+        if shows "$2"; then shown=2; return 0; fi
         sleep 0.05
     done
 }
