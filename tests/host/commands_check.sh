@@ -76,7 +76,7 @@ while IFS='|' read -r number title text keys; do
     # the key bar settles once the screen has switched off the keys its
     # record leaves no work for: read it again until it does
     list=0; [ "${keys#list:}" != "$keys" ] && { keys=${keys#list:}; list=1; }
-    for _ in $(seq 1 100); do
+    for _ in $(seq "$(scaled 100)"); do
         if [ $list = 1 ]; then bar=$(grep -F -- "$keys" <<<"$screen"); else bar=$(tail -n 1 <<<"$screen"); fi
         grep -qF -- "$keys" <<<"$bar" && break
         sleep 0.05

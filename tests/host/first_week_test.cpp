@@ -255,7 +255,8 @@ protected:
         t.Keys("y");
         ASSERT_TRUE(t.WaitFor("The copy of the data is complete.")) << t.last;
         t.Keys("Enter");
-        LeaveAndQuit(t);
+        // (the restore's screen ends by itself once its copy is done)
+        LeaveAndQuit(t, 10);
     }
 
     // A command's screen reached in the terminal at 80 x 24: its title and a
@@ -298,11 +299,11 @@ protected:
     }
 
     // Esc (and Yes to a leave question) back to the menu, whose key bar
-    // shows only there.
-    void LeaveToMenu(Terminal& t)
+    // shows only there. A screen that ends by itself after its work is given
+    // `looks` looks to go first (a screen still open is looked at once).
+    void LeaveToMenu(Terminal& t, int looks = 1)
     {
-        // (a screen that ends by itself after its work is already gone)
-        bool atMenu = t.WaitForEither(kMenuKeys, kMenuKeys, 10) == 1;
+        bool atMenu = t.WaitForEither(kMenuKeys, kMenuKeys, looks) == 1;
         for (int i = 0; i < 5 && !atMenu; ++i) {
             t.Keys("Escape");
             const int shown = t.WaitForEither(kMenuKeys, "Leave this screen", 40);
@@ -320,9 +321,9 @@ protected:
         t.Keys("y");
         EXPECT_TRUE(t.WaitFor("PROGRAM-ENDED 0")) << t.last;
     }
-    void LeaveAndQuit(Terminal& t)
+    void LeaveAndQuit(Terminal& t, int looks = 1)
     {
-        LeaveToMenu(t);
+        LeaveToMenu(t, looks);
         Quit(t);
     }
 

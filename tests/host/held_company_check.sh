@@ -35,7 +35,7 @@ print("held", len(fds), flush=True)
 time.sleep(600)
 PY
     holder=$!
-    for _ in $(seq 100); do grep -q held "$work/hold.log" && break; sleep 0.1; done
+    for _ in $(seq "$(scaled 100)"); do grep -q held "$work/hold.log" && break; sleep 0.1; done
     grep -q held "$work/hold.log" || { echo "the company could not be held"; cat "$work/hold.log"; release; exit 1; }
 }
 release() {

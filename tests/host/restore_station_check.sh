@@ -39,7 +39,7 @@ kill_station() {
     pid=$(station_pid)
     [ -n "$pid" ] || { echo "FAILED: no station to kill"; fail=1; return; }
     kill -9 "$pid"
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    for _ in $(seq "$(scaled 100)"); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
     tm kill-server 2>/dev/null
 }
 sign_in() {

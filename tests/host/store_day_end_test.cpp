@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <regex>
 #include <string>
@@ -116,9 +117,15 @@ TEST_F(StoreDayEndTest, AHeldPostingStationIsBusyForTheOthersNeverDamaged)
         {"files", {"files", "--company", store}},
         {"the posting", {"--company", store, "--user", "CLERK", "206"}},
     };
-    for (const Run& r : runs) {
-        SCOPED_TRACE(r.what);
-        const bwpstest::ProgramRun out = bwpstest::RunBwpos(program_, r.args);
+    // (side by side, as two stations meet the held one: each waits its
+    // time for the held files before it says so)
+    std::vector<std::future<bwpstest::ProgramRun>> outs;
+    for (const Run& r : runs)
+        outs.push_back(std::async(std::launch::async,
+                                  [this, &r] { return bwpstest::RunBwpos(program_, r.args); }));
+    for (size_t i = 0; i < outs.size(); ++i) {
+        SCOPED_TRACE(runs[i].what);
+        const bwpstest::ProgramRun out = outs[i].get();
         EXPECT_EQ(out.status, 29) << out.out;
         EXPECT_NE(out.out.find("busy: another station holds " + store + "/"), std::string::npos)
             << out.out;

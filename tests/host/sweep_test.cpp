@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/every_writer_company.h"
@@ -63,7 +64,10 @@ enum class When {
     AfterTheDayEnd
 };
 
-class SweepTest : public ::testing::TestWithParam<When> {
+// The fixture of the sweep's tests, whose parameter `P` names the moment
+// (When) they read the company at.
+template <typename P>
+class SweepFixture : public ::testing::TestWithParam<P> {
 protected:
     // A company that could not be made fails every test with the reason
     // (a failure here would only skip them).
@@ -84,15 +88,31 @@ protected:
     }
     void SetUp() override { ASSERT_NE(made, nullptr) << "the company was not made: " << notMade; }
 
+    virtual When Moment() const = 0;
     const StoreCompany& Written() const
     {
-        return GetParam() == When::BeforeTheDayEnd ? made->company.store : made->afterDayEnd;
+        return Moment() == When::BeforeTheDayEnd ? made->company.store : made->afterDayEnd;
     }
     // The test's own copy of the company.
     StoreCompany Copy() { return Written().CopyTo(scratch_.path() + "/shop"); }
     const bwpstest::StoreUser& Supervisor() const { return made->company.supervisor; }
 
     bwpstest::ScratchFolder scratch_{"sweep-test"};
+};
+
+class SweepTest : public SweepFixture<When> {
+protected:
+    When Moment() const override { return GetParam(); }
+};
+
+// A test of every file in shares of the files, each share a test of its
+// own, so that the shares of a long one run side by side.
+constexpr int kShares = 3;
+class SweepShareTest : public SweepFixture<std::tuple<When, int>> {
+protected:
+    When Moment() const override { return std::get<0>(GetParam()); }
+    // Whether the file is of this test's share: the files in turn.
+    bool OfTheShare(int file) const { return file % kShares == std::get<1>(GetParam()); }
 };
 
 // The company holds a record in every data file: none of the checks below
@@ -188,17 +208,17 @@ TEST_P(SweepTest, ExportThenImportUpdateOfEveryFileLeavesItAsItWas)
 // company's own records share a key) gives the same values in every
 // exported column: every exported line comes back from the new company's
 // export; Verify of the new company then reports nothing.
-TEST_P(SweepTest, ExportThenImportIntoANewCompanyGivesTheSameValues)
+TEST_P(SweepShareTest, ExportThenImportIntoANewCompanyGivesTheSameValues)
 {
     const StoreCompany& shop = Written();
     const std::string fresh = scratch_.path() + "/fresh";
-    const std::string name = GetParam() == When::BeforeTheDayEnd ? "Fresh" : "Fresh Posted";
+    const std::string name = Moment() == When::BeforeTheDayEnd ? "Fresh" : "Fresh Posted";
     ASSERT_EQ(shop.Bwpos({"create-company", fresh, name}).status, 0);
     const StoreCompany copy(shop.Program(), fresh);
     const std::string csv = scratch_.path() + "/file.csv", again = scratch_.path() + "/again.csv";
     for (const auto& [file, count] : shop.Counts()) {
         SCOPED_TRACE(file);
-        if (count == 0 || file == 31 || file > 84)
+        if (count == 0 || file == 31 || file > 84 || !OfTheShare(file))
             continue;
         bwpstest::ProgramRun run =
             shop.Bwpos({"export", "--company", shop.Folder(), std::to_string(file), csv});
@@ -265,11 +285,25 @@ TEST_P(SweepTest, ANewCompanySetUpByItsOwnScreensIsCleanToVerify)
     EXPECT_TRUE(Has(run.out, "The verification is done.")) << run.out;
 }
 
+std::string MomentName(When when)
+{
+    return when == When::BeforeTheDayEnd ? "BeforeTheDayEnd" : "AfterTheDayEnd";
+}
+std::string SweepName(const ::testing::TestParamInfo<When>& info)
+{
+    return MomentName(info.param);
+}
+std::string SweepShareName(const ::testing::TestParamInfo<std::tuple<When, int>>& info)
+{
+    return MomentName(std::get<0>(info.param)) + "Share" + std::to_string(std::get<1>(info.param));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sweep, SweepTest,
-                         ::testing::Values(When::BeforeTheDayEnd, When::AfterTheDayEnd),
-                         [](const ::testing::TestParamInfo<When>& info) {
-                             return info.param == When::BeforeTheDayEnd ? "BeforeTheDayEnd"
-                                                                        : "AfterTheDayEnd";
-                         });
+                         ::testing::Values(When::BeforeTheDayEnd, When::AfterTheDayEnd), SweepName);
+INSTANTIATE_TEST_SUITE_P(Sweep, SweepShareTest,
+                         ::testing::Combine(::testing::Values(When::BeforeTheDayEnd,
+                                                              When::AfterTheDayEnd),
+                                            ::testing::Range(0, kShares)),
+                         SweepShareName);
 
 }  // namespace

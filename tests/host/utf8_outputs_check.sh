@@ -82,7 +82,7 @@ print("held", len(fds), flush=True)
 time.sleep(60)
 PY
 holder=$!
-for _ in $(seq 100); do grep -q held "$work/hold.log" && break; sleep 0.1; done
+for _ in $(seq "$(scaled 100)"); do grep -q held "$work/hold.log" && break; sleep 0.1; done
 say =29 --company "$shop" --user "" --password "" 120
 say =29 files --company "$shop"
 kill $holder 2>/dev/null

@@ -86,9 +86,11 @@ file(GLOB headers ${CMAKE_SOURCE_DIR}/headers/*.cpp)
 add_library(each_header_alone OBJECT ${headers})
 target_link_libraries(each_header_alone PRIVATE bwps::bwpsbase)
 PROJECT
+# (each header a compile of its own: as many side by side as there are
+# processors)
 cmake -S "$work/outside" -B "$work/with-cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
   >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log"; fail "find_package(bwps) failed"; }
-cmake --build "$work/with-cmake" -j3 >"$work/build.log" 2>&1 || { grep -B2 -A8 "error" "$work/build.log" | head -60; fail "the outside program or a header alone did not build with find_package"; }
+cmake --build "$work/with-cmake" -j"$(nproc)" >"$work/build.log" 2>&1 || { grep -B2 -A8 "error" "$work/build.log" | head -60; fail "the outside program or a header alone did not build with find_package"; }
 [ "$("$work/with-cmake/outside" "$work/demo")" = "first tender: AMEX" ] || fail "the outside program (find_package) did not read the company"
 
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig

@@ -6,13 +6,15 @@
 #   wait_for TEXT               waits until the screen shows TEXT (with a
 #                               leading "!": no longer shows it), capturing
 #                               every 50 ms for up to 5 seconds (or
-#                               $wait_seconds, for what follows long work);
-#                               on a timeout prints the screen and sets fail=1
+#                               $wait_seconds, for what follows long work)
+#                               times the run's scale (below); on a
+#                               timeout prints the screen and sets fail=1
 #   wait_either FIRST SECOND [TRIES]
 #                               waits until the screen shows either text,
 #                               capturing every 50 ms up to TRIES times (20
-#                               unless given); $shown is 1 or 2 for the text
-#                               seen, 0 for neither (not a failure)
+#                               unless given) times the run's scale; $shown
+#                               is 1 or 2 for the text seen, 0 for neither
+#                               (not a failure)
 #   send KEYS...                tmux key names or characters
 #   resize COLS ROWS            makes the window that size
 #   leave_program               from the main menu: Esc, the exit question
@@ -23,9 +25,17 @@
 #                               with an empty company list (companies a
 #                               developer made with the built program stay
 #                               out of the check)
+#   scaled N                    N times the run's scale: the count of looks
+#                               of a check's own wait
 # $work is a scratch folder removed at the end; $screen the last capture.
+# The waits are those of the optimised build; a build that runs the same
+# work several times slower (the sanitizers') gives its tests the factor in
+# BWPS_TEST_TIMEOUT_SCALE, as it does their time limits.
 fail=0
 screen=""
+wait_scale=${BWPS_TEST_TIMEOUT_SCALE:-1}
+case $wait_scale in '' | *[!0-9]* | 0) wait_scale=1 ;; esac
+scaled() { echo $(($1 * wait_scale)); }
 work=$(mktemp -d)
 session=check$$
 # the terminal's characters are UTF-8 whatever the locale of the run
@@ -52,12 +62,16 @@ install_program() {
         rm -f "$2"/RAZAVUR/BPOSCID.DB
 }
 
+# Whether the last capture shows TEXT (as it is, no pattern), looked for by
+# the shell itself: a check looks thousands of times.
+shows() { [[ $screen == *"$1"* ]]; }
+
 wait_for() {
     local want=$1 absent=0
     [ "${want:0:1}" = "!" ] && { absent=1; want=${want:1}; }
-    for _ in $(seq $((${wait_seconds:-5} * 20))); do
+    for _ in $(seq "$(scaled $((${wait_seconds:-5} * 20)))"); do
         screen=$(tm capture-pane -p -t "$session" 2>/dev/null)
-        if grep -qF -- "$want" <<<"$screen"; then [ $absent = 0 ] && return 0
+        if shows "$want"; then [ $absent = 0 ] && return 0
         else [ $absent = 1 ] && return 0; fi
         sleep 0.05
     done
@@ -69,10 +83,10 @@ wait_for() {
 
 wait_either() {
     shown=0
-    for _ in $(seq "${3:-20}"); do
+    for _ in $(seq "$(scaled "${3:-20}")"); do
         screen=$(tm capture-pane -p -t "$session" 2>/dev/null)
-        if grep -qF -- "$1" <<<"$screen"; then shown=1; return 0; fi
-        if grep -qF -- "$2" <<<"$screen"; then shown=2; return 0; fi
+        if shows "$1"; then shown=1; return 0; fi
+        if shows "$2"; then shown=2; return 0; fi
         sleep 0.05
     done
 }

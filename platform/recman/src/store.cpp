@@ -533,7 +533,10 @@ const char* notPlainFile(const std::string& path, const struct stat& st, bool on
         return "a symbolic link";
     if (!S_ISREG(st.st_mode))
         return "not a regular file";
-    if (oneName && st.st_nlink != 1 && !(st.st_nlink == 2 && otherNameBeside(path, st)))
+    // (a count of 0 is a name removed as it was looked at, as the last
+    // close of a file in another process removes its -wal and -shm files:
+    // gone, not a second name)
+    if (oneName && st.st_nlink > 1 && !(st.st_nlink == 2 && otherNameBeside(path, st)))
         return "a file of more than one name (a hard link)";
     return nullptr;
 }

@@ -74,8 +74,9 @@ TEST_F(RecoverPowerTest, APowerLossRightAfterARecoverKeepsTheRebuiltFile)
                 fs::remove(path + extra);
                 fs::remove(damaged + extra);
             }
+            // (the mirror takes the folder as it stands for what the disk
+            // holds: no sync of the machine's disks is needed for that)
             std::ofstream(path, std::ios::binary | std::ios::trunc) << *c.file;
-            ::sync();
             testdisk::Mirror(data_, disk);
             const pid_t child = fork();
             if (child == 0) {

@@ -1104,53 +1104,72 @@ TEST_F(DataCommandsTest, FilesWithCardDataOrPasswordsAreNotForEveryone)
 // "damaged" or "missing or unreadable" for what is not so: locked by
 // another process (as a writer of another program holds it), or not
 // readable by this user. `files` lists the cause in its Records column.
-TEST_F(DataCommandsTest, AFileThatDoesNotOpenIsNamedWithItsCause)
+struct NotOpened {
+    const char* file;               // the file that does not open
+    std::vector<std::string> args;  // $company and $csv stand for the test's own
+    int status;
+    const char* said;
+};
+
+// Locked: each row a test of its own, so that the rows' waits for the lock
+// (the program's full time before it says so) run side by side.
+class LockedFileTest : public DataCommandsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LockedFileTest, AFileThatDoesNotOpenIsNamedWithItsCause)
 {
-    struct Row {
-        const char* file;  // the file that does not open
-        std::vector<std::string> args;
-        int status;
-        const char* said;
-    };
-    const std::string csv = scratch_ + "/out.csv";
-    const Row locked[] = {
+    const NotOpened locked[] = {
         {"BPOSCUST.DB",
-         {"files", "--company", company_},
+         {"files", "--company", "$company"},
          29,
          "is in use: file 10 (Customers) is locked by another process; try again when it is "
          "done"},
         {"BPOSCUST.DB",
-         {"export", "--company", company_, "10", csv},
+         {"export", "--company", "$company", "10", "$csv"},
          1,
          "BPOSCUST.DB: the data file is in use: another process holds it locked"},
         {"BPOSGNRL.DB",
-         {"export", "--company", company_, "10", csv},
+         {"export", "--company", "$company", "10", "$csv"},
          29,
          "is in use: BPOSGNRL.DB is locked by another process"},
     };
-    for (const Row& row : locked) {
-        SCOPED_TRACE(std::string(row.file) + " " + row.args[0]);
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((company_ + "/" + row.file).c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr,
-                               nullptr, nullptr),
-                  SQLITE_OK);
-        const Outcome o = Bwpos(row.args);
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        EXPECT_EQ(o.status, row.status) << o.out;
-        EXPECT_NE(o.out.find(row.said), std::string::npos) << o.out;
-        EXPECT_EQ(o.out.find("damaged"), std::string::npos) << o.out;
-        EXPECT_EQ(o.out.find("missing"), std::string::npos) << o.out;
-        if (row.args[0] == "files") {
-            EXPECT_NE(o.out.find("Customers                         in use elsewhere"),
-                      std::string::npos)
-                << o.out;
-        }
+    const NotOpened& row = locked[GetParam()];
+    std::vector<std::string> args = row.args;
+    for (std::string& a : args)
+        a = a == "$company" ? company_ : a == "$csv" ? scratch_ + "/out.csv" : a;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((company_ + "/" + row.file).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    const Outcome o = Bwpos(args);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(o.status, row.status) << o.out;
+    EXPECT_NE(o.out.find(row.said), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("damaged"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("missing"), std::string::npos) << o.out;
+    if (args[0] == "files") {
+        EXPECT_NE(o.out.find("Customers                         in use elsewhere"),
+                  std::string::npos)
+            << o.out;
     }
+}
 
+std::string LockedRowName(const ::testing::TestParamInfo<int>& info)
+{
+    const char* const names[] = {"CustomersInFiles", "CustomersInTheirExport",
+                                 "TheGeneralFileInAnExport"};
+    return names[info.param];
+}
+INSTANTIATE_TEST_SUITE_P(DataCommandsTest, LockedFileTest, ::testing::Values(0, 1, 2),
+                         LockedRowName);
+
+// Not readable by this user.
+TEST_F(DataCommandsTest, AFileThatDoesNotOpenForThisUserIsNamedWithItsCause)
+{
+    const std::string csv = scratch_ + "/out.csv";
     ASSERT_TRUE(bwpstest::GiveToUnprivileged(scratch_));
-    const Row forbidden[] = {
+    const NotOpened forbidden[] = {
         {"BPOSCUST.DB",
          {"files", "--company", company_},
          4,
@@ -1164,7 +1183,7 @@ TEST_F(DataCommandsTest, AFileThatDoesNotOpenIsNamedWithItsCause)
          4,
          "cannot be read: this user may not read BPOSGNRL.DB"},
     };
-    for (const Row& row : forbidden) {
+    for (const NotOpened& row : forbidden) {
         SCOPED_TRACE(std::string(row.file) + " " + row.args[0]);
         const fs::path file = company_ + "/" + row.file;
         const fs::perms before = fs::status(file).permissions();

@@ -38,7 +38,8 @@ wait_for "Main Menu"
 tab_to() {
     for _ in $(seq 60); do
         screen=$(tm capture-pane -p -t "$session" 2>/dev/null)
-        grep -qF -- "$1" <<<"$(tail -n 2 <<<"$screen")" && return 0
+        local above=${screen%$'\n'*}
+        [[ ${above##*$'\n'}$'\n'${screen##*$'\n'} == *"$1"* ]] && return 0
         send Tab
         sleep 0.05
     done
