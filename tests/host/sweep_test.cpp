@@ -207,7 +207,7 @@ TEST_P(SweepTest, ExportThenImportUpdateOfEveryFileLeavesItAsItWas)
 // Export then import into a new company (with --update where the new
 // company's own records share a key) gives the same values in every
 // exported column: every exported line comes back from the new company's
-// export; Verify of the new company then reports nothing.
+// export.
 TEST_P(SweepShareTest, ExportThenImportIntoANewCompanyGivesTheSameValues)
 {
     const StoreCompany& shop = Written();
@@ -247,7 +247,32 @@ TEST_P(SweepShareTest, ExportThenImportIntoANewCompanyGivesTheSameValues)
             EXPECT_EQ(lost, 0) << "records of file " << file << " not back byte for byte";
         }
     }
-    // what import stored is in the forms the layouts declare
+}
+
+// Every file exported and imported into a new company (with --update where
+// the new company's own records share a key): what import stored is in the
+// forms the layouts declare, and Verify of the new company reports nothing.
+TEST_P(SweepTest, ANewCompanyImportingEveryFileIsCleanToVerify)
+{
+    const StoreCompany& shop = Written();
+    const std::string fresh = scratch_.path() + "/fresh";
+    const std::string name = GetParam() == When::BeforeTheDayEnd ? "Imported" : "Imported Posted";
+    ASSERT_EQ(shop.Bwpos({"create-company", fresh, name}).status, 0);
+    const StoreCompany copy(shop.Program(), fresh);
+    const std::string csv = scratch_.path() + "/file.csv";
+    for (const auto& [file, count] : shop.Counts()) {
+        SCOPED_TRACE(file);
+        if (count == 0 || file == 31 || file > 84)
+            continue;
+        bwpstest::ProgramRun run =
+            shop.Bwpos({"export", "--company", shop.Folder(), std::to_string(file), csv});
+        if (run.status != 0)
+            continue;
+        run = copy.Bwpos({"import", "--update", "--company", fresh, std::to_string(file), csv});
+        if (run.status == 2 && Has(run.out, "has no unique key"))
+            run = copy.Bwpos({"import", "--company", fresh, std::to_string(file), csv});
+        ASSERT_EQ(run.status, 0) << run.out;
+    }
     bwpstest::ProgramRun verify;
     EXPECT_EQ(copy.VerifyAll({}, &verify), "") << "the new company's verification";
     EXPECT_TRUE(Has(verify.out, "The verification is done.")) << verify.out;
