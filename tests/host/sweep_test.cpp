@@ -96,6 +96,23 @@ protected:
     // The test's own copy of the company.
     StoreCompany Copy() { return Written().CopyTo(scratch_.path() + "/shop"); }
     const bwpstest::StoreUser& Supervisor() const { return made->company.supervisor; }
+    // Exports the file from the written company into `csv` and imports it
+    // into `copy` (with --update where the copy's own records share a key):
+    // false when the file is not exported.
+    bool Bring(const StoreCompany& copy, int file, const std::string& csv)
+    {
+        const StoreCompany& shop = Written();
+        bwpstest::ProgramRun run =
+            shop.Bwpos({"export", "--company", shop.Folder(), std::to_string(file), csv});
+        if (run.status != 0)
+            return false;
+        run = copy.Bwpos(
+            {"import", "--update", "--company", copy.Folder(), std::to_string(file), csv});
+        if (run.status == 2 && Has(run.out, "has no unique key"))
+            run = copy.Bwpos({"import", "--company", copy.Folder(), std::to_string(file), csv});
+        EXPECT_EQ(run.status, 0) << run.out;
+        return run.status == 0;
+    }
 
     bwpstest::ScratchFolder scratch_{"sweep-test"};
 };
@@ -218,16 +235,8 @@ TEST_P(SweepShareTest, ExportThenImportIntoANewCompanyGivesTheSameValues)
     const std::string csv = scratch_.path() + "/file.csv", again = scratch_.path() + "/again.csv";
     for (const auto& [file, count] : shop.Counts()) {
         SCOPED_TRACE(file);
-        if (count == 0 || file == 31 || file > 84 || !OfTheShare(file))
+        if (count == 0 || file == 31 || file > 84 || !OfTheShare(file) || !Bring(copy, file, csv))
             continue;
-        bwpstest::ProgramRun run =
-            shop.Bwpos({"export", "--company", shop.Folder(), std::to_string(file), csv});
-        if (run.status != 0)
-            continue;
-        run = copy.Bwpos({"import", "--update", "--company", fresh, std::to_string(file), csv});
-        if (run.status == 2 && Has(run.out, "has no unique key"))
-            run = copy.Bwpos({"import", "--company", fresh, std::to_string(file), csv});
-        ASSERT_EQ(run.status, 0) << run.out;
         ASSERT_EQ(copy.Bwpos({"export", "--company", fresh, std::to_string(file), again}).status,
                   0);
         std::set<std::string> back;
@@ -262,16 +271,8 @@ TEST_P(SweepTest, ANewCompanyImportingEveryFileIsCleanToVerify)
     const std::string csv = scratch_.path() + "/file.csv";
     for (const auto& [file, count] : shop.Counts()) {
         SCOPED_TRACE(file);
-        if (count == 0 || file == 31 || file > 84)
-            continue;
-        bwpstest::ProgramRun run =
-            shop.Bwpos({"export", "--company", shop.Folder(), std::to_string(file), csv});
-        if (run.status != 0)
-            continue;
-        run = copy.Bwpos({"import", "--update", "--company", fresh, std::to_string(file), csv});
-        if (run.status == 2 && Has(run.out, "has no unique key"))
-            run = copy.Bwpos({"import", "--company", fresh, std::to_string(file), csv});
-        ASSERT_EQ(run.status, 0) << run.out;
+        if (count != 0 && file != 31 && file <= 84)
+            Bring(copy, file, csv);
     }
     bwpstest::ProgramRun verify;
     EXPECT_EQ(copy.VerifyAll({}, &verify), "") << "the new company's verification";
