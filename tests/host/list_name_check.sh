@@ -46,7 +46,7 @@ send "Shop Z" Tab "$work/moved" F10
 wait_for "Add it to the company list?"
 send Enter
 # the row added is highlighted; Enter opens it
-wait_for "$work/moved"
+wait_for "Shop Z"
 wait_for "!Add it to the company list?"
 send Enter
 names_box "added with F8"

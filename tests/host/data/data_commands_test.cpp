@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bwps/catalogue.h"
@@ -685,15 +687,22 @@ TEST_F(DataCommandsTest, CtrlCWhileWritingKeepsWholeBatchesAndNamesTheLines)
                 return std::atoi(row.c_str() + row.find_last_of(' ') + 1);
         return -1;
     };
+    // The import is held while its products are counted, so that however
+    // long a count takes it never runs to its end meanwhile.
     int status = 0;
     bool ended = false;
-    while (products() < 1000)
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
+    for (;;) {
+        ::kill(pid, SIGSTOP);
+        if (::waitpid(pid, &status, WUNTRACED) == pid && !WIFSTOPPED(status)) {
             ended = true;
             break;
         }
+        if (products() >= 1000)
+            break;
+        ::kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ASSERT_FALSE(ended) << "the import ended before its first batch was seen: " << Read(log);
-    ::kill(pid, SIGSTOP);
     const int seen = products();
     ::kill(pid, SIGINT);
     ::kill(pid, SIGCONT);
