@@ -192,6 +192,17 @@ struct Entries {
     const char* (*Description)(int) = nullptr;
 };
 
+// "file N (its description)", or "file N" for a file the utilities do not
+// describe.
+std::string FileNamed(const Entries& e, int file)
+{
+    const char* what = e.Description(file);
+    std::string named = "file " + std::to_string(file);
+    if (what != nullptr && *what != '\0')
+        named += std::string(" (") + what + ")";
+    return named;
+}
+
 template <typename F>
 bool Find(void* lib, const char* name, F& out, std::string& error)
 {
@@ -435,16 +446,16 @@ int RunDataCommand(int argc, char** argv)
         }
     } else if (command == "import" && a.update && e.IdentifyingKey(a.file) < 0) {
         e.CheckAll(nullptr);
-        status = Fail("file " + std::to_string(a.file) + " (" + e.Description(a.file) +
-                          ") has no unique key: import --update cannot tell which record a "
+        status = Fail(FileNamed(e, a.file) +
+                          " has no unique key: import --update cannot tell which record a "
                           "line changes",
                       2);
     } else if (command == "import" && !InCompanyFolder(libs, a.file)) {
         // the program folder's files serve every company: an import given
         // one company does not write them
         e.CheckAll(nullptr);
-        status = Fail("file " + std::to_string(a.file) + " (" + e.Description(a.file) +
-                          ") is kept for the whole program, not by the company; import does "
+        status = Fail(FileNamed(e, a.file) +
+                          " is kept for the whole program, not by the company; import does "
                           "not write it",
                       2);
     } else {

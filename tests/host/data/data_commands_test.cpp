@@ -147,6 +147,10 @@ TEST_F(DataCommandsTest, ProgramFilesAndFilesWithoutAUniqueKeyAreNotImported)
          {"import", "--company", company_, "85", csv},
          "bwpos: file 85 (Company List) is kept for the whole program, not by the company; "
          "import does not write it\n"},
+        {"a file of the program folder the utilities do not describe",
+         {"import", "--company", company_, "87", csv},
+         "bwpos: file 87 is kept for the whole program, not by the company; import does not "
+         "write it\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
