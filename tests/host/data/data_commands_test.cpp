@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -692,10 +693,11 @@ TEST_F(DataCommandsTest, CtrlCWhileWritingKeepsWholeBatchesAndNamesTheLines)
         return -1;
     };
     // The import is held while its products are counted, so that however
-    // long a count takes it never runs to its end meanwhile.
+    // long a count takes it never runs to its end meanwhile; between counts
+    // it runs for a while that grows up to a tenth of a second.
     int status = 0;
     bool ended = false;
-    for (;;) {
+    for (int slice = 10;; slice = std::min(2 * slice, 100)) {
         ::kill(pid, SIGSTOP);
         if (::waitpid(pid, &status, WUNTRACED) == pid && !WIFSTOPPED(status)) {
             ended = true;
@@ -704,7 +706,7 @@ TEST_F(DataCommandsTest, CtrlCWhileWritingKeepsWholeBatchesAndNamesTheLines)
         if (products() >= 1000)
             break;
         ::kill(pid, SIGCONT);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(slice));
     }
     ASSERT_FALSE(ended) << "the import ended before its first batch was seen: " << Read(log);
     const int seen = products();
