@@ -35,16 +35,7 @@ std::string ListPath(const std::string& name)
 {
     if (name.find('/') != std::string::npos)
         return name;
-    const SessionBlock* session = GetSessionPaths();
-    std::string folder =
-        session != nullptr
-            ? std::string(session->DataPath, strnlen(session->DataPath, sizeof session->DataPath))
-            : std::string();
-    if (folder.empty())
-        return name;
-    if (folder.back() != '/')
-        folder += '/';
-    return folder + name;
+    return bwps::OpenCompanyFolder() + name;
 }
 
 void CloseStream(bool removeEmpty)

@@ -154,6 +154,25 @@ BWPS_EXPORT int LoadInterfaceRecord(void);
 
 #ifdef __cplusplus
 }
+
+#include <cstring>
+#include <string>
+
+namespace bwps {
+
+// The open company's folder, ending in '/'; empty when no company is open.
+inline std::string OpenCompanyFolder()
+{
+    const SessionBlock* session = GetSessionPaths();
+    if (session == nullptr)
+        return {};
+    std::string folder(session->DataPath, strnlen(session->DataPath, sizeof session->DataPath));
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+}  // namespace bwps
 #endif
 
 #endif

@@ -362,16 +362,8 @@ std::string ProgramFolder()
 
 std::string CompanyFolder()
 {
-    const SessionBlock* session = GetSessionPaths();
-    std::string folder =
-        session != nullptr
-            ? std::string(session->DataPath, strnlen(session->DataPath, sizeof session->DataPath))
-            : std::string();
-    if (folder.empty())
-        return ProgramFolder();
-    if (folder.back() != '/')
-        folder += '/';
-    return folder;
+    const std::string folder = bwps::OpenCompanyFolder();
+    return folder.empty() ? ProgramFolder() : folder;
 }
 
 std::string BaseFolder()
