@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -220,14 +221,24 @@ struct Args {
 
 // Ctrl+C while an import runs stops it at the next line: while it checks,
 // nothing is written; while it writes, the batches before stay (the
-// transfer's error says which lines).
+// transfer's error says which lines). A request to end (SIGTERM) and a
+// hangup stop it the same way. The signal that stopped it, 0 while none.
 volatile std::sig_atomic_t g_interrupted = 0;
 // New sales an import brought in already marked posted.
 int g_postedSales = 0;
 
-void OnInterrupt(int)
+void OnInterrupt(int signal)
 {
-    g_interrupted = 1;
+    g_interrupted = signal;
+}
+
+// The signals that stop an import between its lines.
+constexpr int kStoppingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// What stopped the import, as the line that says so names it.
+const char* StoppedBy(int signal)
+{
+    return signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "a hangup, SIGHUP" : "Ctrl+C";
 }
 
 std::string LineOf(const TransferContext* c)
@@ -242,7 +253,8 @@ int ImportCallback(TransferContext* c)
     if (g_interrupted &&
         (c->Event == TRANSFER_EVENT_SCAN_LINE || c->Event == TRANSFER_EVENT_WRITE_LINE)) {
         const bool scanning = c->Event == TRANSFER_EVENT_SCAN_LINE;
-        const std::string text = LineOf(c) + ": the import was stopped (Ctrl+C)" +
+        const std::string text = LineOf(c) + ": the import was stopped (" +
+                                 StoppedBy(g_interrupted) + ")" +
                                  (scanning ? "; nothing was written" : "");
         std::snprintf(c->Error, sizeof c->Error, "%.*s", static_cast<int>(sizeof c->Error) - 1,
                       text.c_str());
@@ -506,11 +518,13 @@ int RunDataCommand(int argc, char** argv)
             c.Callback = ImportCallback;
             c.CallbackData = a.update ? &c : nullptr;
             struct sigaction stop {
-            }, before{};
+            }, before[std::size(kStoppingSignals)]{};
             stop.sa_handler = OnInterrupt;
-            ::sigaction(SIGINT, &stop, &before);
+            for (size_t i = 0; i < std::size(kStoppingSignals); ++i)
+                ::sigaction(kStoppingSignals[i], &stop, &before[i]);
             ok = e.Import(&c);
-            ::sigaction(SIGINT, &before, nullptr);
+            for (size_t i = 0; i < std::size(kStoppingSignals); ++i)
+                ::sigaction(kStoppingSignals[i], &before[i], nullptr);
             if (ok)
                 SayF(stdout, "Imported %d records into file %d from %s.\n",
                      static_cast<int>(c.RecordCount), a.file,

@@ -150,6 +150,9 @@ void RunFileUtilities()
         ExitCode() = ExitNotDone;
         g_outcome = std::string("the file was not recovered: ") + refusal;
     }
+    // a verification answered Cancel did not do its work
+    if (VerifyDeclined() != 0 && ExitCode() == ExitDone)
+        ExitCode() = ExitCancelled;
 }
 void RunEditCompanyId()
 {
@@ -445,13 +448,25 @@ void RunLogin()
         ExitCode() = ExitCancelled;
 }
 
+// Whether two folders are one (the same folder named two ways counts).
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return a == b || fs::equivalent(a, b, ec);
+}
+
 void RunOpenCompany()
 {
+    const std::string left = bwps::text::Trim(DataPath());
     int listCreated = 0, defaultKnown = 0;
     if (!OpenCompany(0, &listCreated, &defaultKnown))
         return;
     if (DataPath()[0] == 0)
         return;
+    // The company left is let go of: its files, its place in the marker
+    // file and its log there, so that another station may restore it.
+    if (!left.empty() && !SameFolder(left, bwps::text::Trim(DataPath())))
+        RecmanLeaveFolder(left.c_str());
     RecmanClearStaleMarkers(DataPath());
     CheckNewFiles90();
     WriteSysInterfaceRecord();

@@ -482,9 +482,10 @@ void PutKey(char (&key)[GENERAL_KEY_SIZE], const char* name)
     key[GENERAL_KEY_SIZE - 1] = 0;
 }
 
-// The copy's general settings: a fresh company record, an empty password
-// record and the last-used numbers from 0.
-bool ResetCopiedSettings(const std::string& folder)
+// The copy's general settings: a fresh company record named as the copy
+// (as a created company is), an empty password record and the last-used
+// numbers from 0.
+bool ResetCopiedSettings(const std::string& folder, const std::string& name)
 {
     const std::string path = JoinPath(folder, CatalogueFileName(bwps::No(FileNo::General)));
     Table general;
@@ -495,6 +496,8 @@ bool ResetCopiedSettings(const std::string& folder)
     }
     TagCompanyRecord company;
     BuildCompanyRecord(&company);
+    bwps::text::Put(company.Name, Trim(name), ' ');
+    bwps::text::Put(company.ShortName, Trim(name), ' ');
     PasswordsRecord passwords{};
     PutKey(passwords.Key, "0Passwords");
     TagLastNumbers numbers{};
@@ -582,7 +585,8 @@ bool CopyTemplateFiles(const std::string& source, const std::string& target)
     return true;
 }
 
-bool CopySetupData(const std::string& source, const std::string& target, CopyShown& shown)
+bool CopySetupData(const std::string& source, const std::string& target,
+                   const std::string& companyName, CopyShown& shown)
 {
     if (!StartCopyFolder(target))
         return false;
@@ -602,7 +606,7 @@ bool CopySetupData(const std::string& source, const std::string& target, CopySho
             if (!ApplyToAllRecords(target, *reset, shown))
                 return false;
         }
-        if (file == FileNo::General && !ResetCopiedSettings(target))
+        if (file == FileNo::General && !ResetCopiedSettings(target, companyName))
             return false;
     }
     return CopyTemplateFiles(source, target);
@@ -995,7 +999,7 @@ BWPS1_API int CopyCompanyToFolder(const char* sourceFolder, const char* name, co
         // other stations go on working in it.
         const int snapshot = RecmanSnapshot(source.c_str(), 1);
         CopyShown shown(window);
-        ok = snapshot == 0 && (copyMode == 0 ? CopySetupData(source, aside.path(), shown)
+        ok = snapshot == 0 && (copyMode == 0 ? CopySetupData(source, aside.path(), name, shown)
                                              : CopyAllData(source, aside.path(), shown));
         if (snapshot == 0)
             RecmanSnapshot(source.c_str(), 0);
@@ -1060,32 +1064,30 @@ bool CompanyNameListed(uint16_t handle, const std::string& name)
     return false;
 }
 
-// Enter on a company of the list.
-int CopyCompanyJob(TagLookUp* lookup)
+// The copy of the company in the folder: its new name and folder asked,
+// copied and listed. True when it was.
+bool CopyFolderAsked(const std::string& folder, uint16_t listHandle)
 {
-    CompanyListRecord source;
-    std::memcpy(&source, lookup->Data->Record, sizeof source);
-    const std::string folder = NoEnd(source.Folder);
     if (WalkFolderDataFiles(folder.c_str(), nullptr) == 0) {
         ShowNumberedMessage(bwps::msg::kCompanySFolderHoldsNoComplete);
-        return FX_STAY;
+        return false;
     }
     CompanyListRecord copy{};
     int mode = 0;
     if (!EditCopySystemId(&copy, &mode))
-        return FX_STAY;
-    if (CompanyNameListed(g_copyList->handle, Trim(copy.CompanyId)))
-        return FX_STAY;
+        return false;
+    if (CompanyNameListed(listHandle, Trim(copy.CompanyId)))
+        return false;
     // The list handle is the dialog's: the copy is listed through a handle
     // of its own.
     if (CopyCompanyToFolder(folder.c_str(), copy.CompanyId, copy.Folder, mode, nullptr) != 0)
-        return FX_STAY;
+        return false;
     uint16_t handle = 0;
     int created = 0;
     int status = OpenCompanyList(&handle, BasePath(), 0, &created);
     if (status != 0) {
         ReportError(Status{status, B_OPEN_REPORT, FileNo::CompanyIds}, nullptr);
-        return FX_STAY;
+        return false;
     }
     bwps::Table list;
     list.Adopt(FileNo::CompanyIds, handle);
@@ -1093,9 +1095,21 @@ int CopyCompanyJob(TagLookUp* lookup)
     list.Close();
     if (status != 0) {
         ReportError(Status{status, B_INSERT, FileNo::CompanyIds}, nullptr);
-        return FX_STAY;
+        return false;
     }
-    ShowNumberedMessage(bwps::msg::kCompanyWasCopiedAndAddedTo);
+    // a set-up copy holds neither the users nor the supervisor password
+    ShowNumberedMessage(mode == 0 ? bwps::msg::kSetupCopyHasNoPassword
+                                  : bwps::msg::kCompanyWasCopiedAndAddedTo);
+    return true;
+}
+
+// Enter on a company of the list.
+int CopyCompanyJob(TagLookUp* lookup)
+{
+    CompanyListRecord source;
+    std::memcpy(&source, lookup->Data->Record, sizeof source);
+    if (!CopyFolderAsked(NoEnd(source.Folder), g_copyList->handle))
+        return FX_STAY;
     return LK_ANSWER_REFRESH;
 }
 
@@ -1127,6 +1141,18 @@ BWPS1_API int CopyCompany(void)
     // The lookup reads through the raw handle; the table closes it.
     bwps::Table list;
     list.Adopt(FileNo::CompanyIds, c.handle);
+    // A company opened by its folder that the list does not hold is the
+    // one copied: the list would offer only others.
+    const std::string open = NoEnd(DataPath());
+    if (!open.empty()) {
+        list.SetKey(2, -1);
+        CompanyListRecord row{};
+        if (!PositionOnCompanyRow(list, *CompanyRecord(), row)) {
+            CopyFolderAsked(open, c.handle);
+            list.Close();
+            return 0;
+        }
+    }
     FxAppBegin(&c.fx);
     if (FxWindowCreate(&c.window, 3, 0, 3 + 10 - 1, 0 + 78 - 1, 1, 1, ' ', " Copy Company ") == 0) {
         if (SetupStandardScreen(&c.form, 0, 0) == 0) {

@@ -471,9 +471,12 @@ int RunBackupRestore(void* context)
         // are copied or replaced, nor, for a restore, be inside the company
         // at all (signed in, holding its place in the folder's marker file).
         DataFolderHold hold(backup ? source.c_str() : target.c_str());
-        std::string busy = hold.busy();
-        if (hold.Held() && replacing && RecmanFolderInUse(target.c_str()) > 0)
-            busy = "The company in " + WithoutTrailingSeparators(target.c_str());
+        // named as the company, whether the station there has one of its
+        // files open (at the Sign In box, on a screen) or only its place
+        std::string busy;
+        if (!hold.Held() || (replacing && RecmanFolderInUse(target.c_str()) > 0))
+            busy = "The company in " +
+                   WithoutTrailingSeparators(backup ? source.c_str() : target.c_str());
         if (!busy.empty()) {
             char text[400];
             std::snprintf(text, sizeof text,

@@ -120,6 +120,9 @@ BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* i
 BWPS1_API int RecoverRefusal(char* text, int size);
 // The refusal of an earlier Recover is forgotten (a screen of them begins).
 void ForgetRecoverRefusal();
+// 1 when the last screen of the utilities left a verification undone
+// because its question was answered Cancel, else 0.
+BWPS1_API int VerifyDeclined(void);
 // Runs the operation over every row of the check-table copy (selection
 // -100 only; any other selection does nothing). Missing files are skipped
 // by a recover; "no supplemental key" counts as done. Stops at the first

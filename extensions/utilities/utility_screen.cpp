@@ -303,6 +303,9 @@ void RunRecover(UtilityScreen& s, int file)
         CloseStatusWindow();
 }
 
+// A verification of this screen left undone at its question.
+bool g_verifyDeclined = false;
+
 void RunVerify(UtilityScreen& s, int file)
 {
     if (file != CHECK_ALL_FILES && file != 0 && !CanVerifyFile(file, 1))
@@ -327,8 +330,10 @@ void RunVerify(UtilityScreen& s, int file)
         CloseStatusWindow();
     if (interrupted == 0 && status == 0)
         ShowUtilityMessage(bwps::msg::kVerifyDone);
-    else if (status == VERIFY_DECLINED)
+    else if (status == VERIFY_DECLINED) {
+        g_verifyDeclined = true;
         ShowUtilityMessage(bwps::msg::kVerifyCancelled);
+    }
     if (interrupted != 0)
         Stopped();
 }
@@ -463,9 +468,15 @@ BWPS1_API int ParseUtilityKey(const char* text)
 
 // ---- The screen
 
+BWPS1_API int VerifyDeclined(void)
+{
+    return g_verifyDeclined ? 1 : 0;
+}
+
 BWPS_OPTIONAL_ENTRY int ShowUtilityScreen(void)
 {
     ForgetRecoverRefusal();
+    g_verifyDeclined = false;
     void* progress = nullptr;
     if (CheckAllFilesStatus(&progress) == 0)
         return 0;

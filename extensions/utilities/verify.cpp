@@ -599,10 +599,9 @@ bool AskToVerify()
     return choice != 2;
 }
 
-int VerifyDocuments(const DocumentKind& k, UtilityRunContext* context, int32_t* interrupted)
+// The verification of one kind of document, once the question was answered.
+int VerifyAskedDocuments(const DocumentKind& k, UtilityRunContext* context, int32_t* interrupted)
 {
-    if (!AskToVerify())
-        return VERIFY_DECLINED;
     bwps::Table headers, lines;
     int status = headers.Open(k.header, kModeVerify).status;
     if (status != 0) {
@@ -672,21 +671,26 @@ BWPS1_API int VerifyMarkerPairGl(UtilityRunContext* context, int32_t* interrupte
     return VerifyPair(kLedgerPair, context, interrupted);
 }
 
+static int VerifyAskedInvoices(UtilityRunContext* context, int32_t* interrupted);
+
 BWPS1_API int VerifyLayaways(UtilityRunContext* context, int32_t* interrupted)
 {
-    return VerifyDocuments(kLayaways, context, interrupted);
+    return AskToVerify() ? VerifyAskedDocuments(kLayaways, context, interrupted) : VERIFY_DECLINED;
 }
 
 BWPS1_API int VerifyQuotes(UtilityRunContext* context, int32_t* interrupted)
 {
-    return VerifyDocuments(kQuotes, context, interrupted);
+    return AskToVerify() ? VerifyAskedDocuments(kQuotes, context, interrupted) : VERIFY_DECLINED;
 }
 
 BWPS1_API int VerifyInvoices(UtilityRunContext* context, int32_t* interrupted)
 {
+    return AskToVerify() ? VerifyAskedInvoices(context, interrupted) : VERIFY_DECLINED;
+}
+
+static int VerifyAskedInvoices(UtilityRunContext* context, int32_t* interrupted)
+{
     const DocumentKind& k = kInvoices;
-    if (!AskToVerify())
-        return VERIFY_DECLINED;
     uint16_t list[FILE_LIST_SLOTS] = {};
     if (OpenFileList(list, No(FileNo::SalesHeader), No(FileNo::SalesDetail),
                      No(FileNo::LayawayDetail), No(FileNo::Products), No(FileNo::LayawayHeader),
@@ -1008,10 +1012,18 @@ BWPS1_API int VerifyAllFiles(UtilityRunContext* context, int32_t* interrupted)
         if (Stopped(interrupted))
             return 0;
     }
-    for (auto document : {&VerifyInvoices, &VerifyLayaways, &VerifyQuotes}) {
+    // the three kinds of documents are verified on one answer
+    if (!AskToVerify())
+        return VERIFY_DECLINED;
+    const auto layaways = [](UtilityRunContext* c, int32_t* i) {
+        return VerifyAskedDocuments(kLayaways, c, i);
+    };
+    const auto quotes = [](UtilityRunContext* c, int32_t* i) {
+        return VerifyAskedDocuments(kQuotes, c, i);
+    };
+    for (int (*document)(UtilityRunContext*, int32_t*) :
+         {+VerifyAskedInvoices, +layaways, +quotes}) {
         const int result = document(context, interrupted);
-        if (result == VERIFY_DECLINED)
-            return VERIFY_DECLINED;
         if ((result != VERIFY_DONE && result != VERIFY_NOT_OPENED) || Stopped(interrupted))
             return 0;
     }

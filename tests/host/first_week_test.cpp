@@ -545,9 +545,7 @@ TEST_F(FirstWeekTest, ANewStoresFirstWeekKeepsItsBooks)
     // ---- the owner verifies the transaction files: no sale changes
     const std::string sales = SalesExport("sales-before.csv");
     o = Owner(
-        "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nanswer "
-        "Continue\n"
-        "answer Continue\nkey Esc\n",
+        "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nkey Esc\n",
         "113");
     ASSERT_EQ(o.status, 0) << o.out;
     EXPECT_NE(o.out.find("The verification is done."), std::string::npos) << o.out;

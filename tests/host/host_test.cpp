@@ -240,6 +240,48 @@ TEST_F(HostTest, TheCompanyListShowsEachCompanysFolder)
     }
 }
 
+// Command 111 over a company opened by a folder the company list does not
+// hold copies that company (never the list's default one), and a set-up
+// copy's closing box says that the copy has no users and no supervisor
+// password; a copy of all the data keeps both and says only that it was
+// copied.
+TEST_F(HostTest, TheCopyTakesTheFolderOpenedAndSaysWhatASetUpCopyLacks)
+{
+    const std::string listed = scratch_ + "/listed", unlisted = scratch_ + "/unlisted";
+    ASSERT_EQ(Bwpos({"create-company", listed, "Listed"}).status, 0);
+    fs::copy(listed, unlisted, fs::copy_options::recursive);
+    const std::string tender = scratch_ + "/tender.csv";
+    std::ofstream(tender) << "\"ONLYU\",\"Only unlisted\",N,0,\"11021\",\"\",O\n";
+    ASSERT_EQ(Bwpos({"import", "--company", unlisted, "33", tender}).status, 0);
+    struct Case {
+        const char* mode;
+        const char* name;
+        const char* says;
+        const char* notSaid;
+    };
+    const Case cases[] = {
+        {"Set-up", "Set-up copy", "The copy has no users and no supervisor password",
+         "The company was copied and added"},
+        {"All data", "Whole copy", "The company was copied and added",
+         "The copy has no users and no supervisor password"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string copy = scratch_ + (c.mode[0] == 'S' ? "/setup-copy" : "/whole-copy");
+        const std::string script = scratch_ + "/copy.txt";
+        std::ofstream(script) << "field 1 " << c.name << "\nfield 2 " << copy << "\nfield 3 "
+                              << c.mode << "\nkey F10\nkey F10\n";
+        const Outcome o = Bwpos(Headless(unlisted, {"--script", script, "111"}));
+        EXPECT_EQ(o.status, 0) << o.out;
+        EXPECT_TRUE(Has(o, c.says)) << o.out;
+        EXPECT_FALSE(Has(o, c.notSaid)) << o.out;
+        const std::string csv = scratch_ + "/tenders.csv";
+        ASSERT_EQ(Bwpos({"export", "--company", copy, "33", csv}).status, 0);
+        EXPECT_NE(bwpstest::ReadFileText(csv).find("\"ONLYU\""), std::string::npos)
+            << "the copy is not of the company opened";
+    }
+}
+
 // Each tender of the demo company names an account of its chart, so the
 // tender editor saves every one of them as it stands.
 TEST_F(HostTest, EveryTenderOfTheDemoSavesWithTheAccountItNames)
@@ -991,8 +1033,7 @@ TEST_F(HostTest, VerifyOnACopyOfTheDemoChangesNoSaleOrQuote)
         << filesBefore;
     const std::string script = scratch_ + "/verify.txt";
     std::ofstream(script) << "type A\nkey Enter\ntype Verify\nkey F10\n"
-                          << "answer Continue\nanswer Continue\nanswer Continue\n"
-                          << "answer Continue\nkey Esc\n";
+                          << "answer Continue\nanswer Continue\nkey Esc\n";
     const std::string lists = scratch_ + "/lists";
     fs::create_directories(lists);
     const Outcome o =
@@ -1007,6 +1048,38 @@ TEST_F(HostTest, VerifyOnACopyOfTheDemoChangesNoSaleOrQuote)
               "     All Quotes Found OK. None deleted \n");
     EXPECT_EQ(sales("after.csv"), salesBefore);
     EXPECT_EQ(files(), filesBefore);
+}
+
+// Verify All asks its question once for every kind of document; Cancel
+// there leaves every file as it is and, headless, exits 27 as a cancelled
+// command does.
+TEST_F(HostTest, VerifyAllAsksOnceAndACancelIsNoSuccess)
+{
+    const std::string demo = scratch_ + "/demo";
+    ASSERT_EQ(Bwpos({"demo", demo}).status, 0);
+    struct Case {
+        const char* answer;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Continue", 0, "The verification is done."},
+        {"Cancel", 27, "The verification was cancelled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const std::string script = scratch_ + "/verify.txt";
+        std::ofstream(script) << "type A\nkey Enter\ntype Verify\nkey F10\nanswer " << c.answer
+                              << "\nanswer Continue\nkey Esc\n";
+        const Outcome o = Bwpos(Headless(demo, {"--script", script, "113"}));
+        EXPECT_EQ(o.status, c.status) << o.out;
+        EXPECT_TRUE(Has(o, c.says)) << o.out;
+        const std::string question = "Go on with the verification?";
+        const size_t first = o.out.find(question);
+        ASSERT_NE(first, std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find(question, first + 1), std::string::npos)
+            << "asked more than once: " << o.out;
+    }
 }
 
 // A new code that another customer has is refused on the replace screen

@@ -81,10 +81,9 @@ protected:
     std::string VerifyAll()
     {
         fs::remove(company_ + "/MSGLOG.TXT");
-        const bwpstest::ProgramRun run =
-            Run("113",
-                "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer "
-                "Continue\nanswer Continue\nanswer Continue\nkey Esc\n");
+        const bwpstest::ProgramRun run = Run(
+            "113",
+            "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nkey Esc\n");
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_TRUE(Has(run.out, "The verification is done.")) << run.out;
         std::string reports = bwpstest::ReadFileText(company_ + "/MSGLOG.TXT");

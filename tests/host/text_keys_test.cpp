@@ -528,10 +528,9 @@ TEST_F(TextKeysTest, ThePostingFindsEveryRecordTheSalesName)
 TEST_F(TextKeysTest, TheVerificationFindsEveryKeyTextInItsDeclaredForm)
 {
     UseCopy();
-    const bwpstest::ProgramRun run =
-        Script("113",
-               "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer "
-               "Continue\nanswer Continue\nanswer Continue\nkey Esc\n");
+    const bwpstest::ProgramRun run = Script(
+        "113",
+        "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nkey Esc\n");
     ASSERT_EQ(run.status, 0) << run.out;
     ASSERT_TRUE(Has(run.out, "The verification is done.")) << run.out;
     const std::string log = bwpstest::ReadFileText(company_ + "/MSGLOG.TXT");
@@ -650,10 +649,9 @@ TEST_F(TextKeysTest, AnEarlierBuildsKeyFormsComeRightAfterOneRecover)
 
     const auto verify = [&] {
         fs::remove(company_ + "/MSGLOG.TXT");
-        const bwpstest::ProgramRun run =
-            Script("113",
-                   "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer "
-                   "Continue\nanswer Continue\nanswer Continue\nkey Esc\n");
+        const bwpstest::ProgramRun run = Script(
+            "113",
+            "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nkey Esc\n");
         EXPECT_EQ(run.status, 0) << run.out;
         return bwpstest::ReadFileText(company_ + "/MSGLOG.TXT");
     };
@@ -759,10 +757,9 @@ TEST_F(TextKeysTest, RecoverSetsAsideTheLinesOfAHeaderItSetsAside)
     const std::string count = std::to_string(own.size());
     const auto verify = [&] {
         fs::remove(company_ + "/MSGLOG.TXT");
-        const bwpstest::ProgramRun run =
-            Script("113",
-                   "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer "
-                   "Continue\nanswer Continue\nanswer Continue\nkey Esc\n");
+        const bwpstest::ProgramRun run = Script(
+            "113",
+            "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nkey Esc\n");
         EXPECT_EQ(run.status, 0) << run.out;
         return bwpstest::ReadFileText(company_ + "/MSGLOG.TXT");
     };

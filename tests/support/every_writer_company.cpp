@@ -44,8 +44,7 @@ std::string TypedToday()
 
 // The script of a Verify or Recover of all files on the utility screen.
 constexpr const char* kVerifyAllScript =
-    "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nanswer "
-    "Continue\nanswer Continue\nkey Esc\n";
+    "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nkey Esc\n";
 constexpr const char* kRecoverAllScript =
     "type A\nkey Enter\nfield 3 Recover\nkey F10\nanswer Continue\nkey Esc\n";
 

@@ -11,8 +11,10 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -54,6 +56,28 @@ void onSignal(int sig)
     // Run the default action of the signal now that the terminal is sane.
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+// The terminal went away (its window closed, the line hung up, the input
+// at its end) without the hangup reaching this process, as when it runs
+// under another user's `su`: the program ends as the hangup ends it, so
+// that nothing waits on a terminal that is no more and every place it
+// holds in a company is let go.
+[[noreturn]] void terminalGone()
+{
+    fx::record("the terminal is gone: the program ends as on a hangup");
+    onSignal(SIGHUP);
+    std::_Exit(128 + SIGHUP);  // a hangup this process was told to ignore
+}
+
+// True when the terminal's input reports a hangup or an error (a read or a
+// write would fail): asked without waiting.
+bool terminalHungUp()
+{
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0)
+        return false;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 void installHandlers()
@@ -528,6 +552,9 @@ void drawAll()
         curs_set(0);
     }
     refresh();
+    // a screen drawn for nobody: a long run that reads no key ends here
+    if (terminalHungUp())
+        terminalGone();
 }
 
 }  // namespace
@@ -599,9 +626,17 @@ int readKey(bool wait, bool resizes)
     timeout(wait ? -1 : 0);
     for (;;) {
         wint_t typed = 0;
+        errno = 0;
         const int got = get_wch(&typed);
-        if (got == ERR)
+        if (got == ERR) {
+            // a wait only ends in a key: a read that fails there is the
+            // terminal gone (a signal that broke the wait reads again)
+            if (terminalHungUp() || (wait && errno != EINTR))
+                terminalGone();
+            if (wait)
+                continue;
             break;
+        }
         int ch = static_cast<int>(typed);
         if (got == OK && typed >= 0x80) {
             // a character: its stored byte, or refused when it has none

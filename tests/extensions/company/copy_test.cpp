@@ -17,6 +17,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records.h"
 #include "bwps/session.h"
@@ -229,10 +230,15 @@ TEST_F(CopyTest, SetUpCopySettingsFilesAndTemplates)
     const std::string copy = Folder("copy");
     ASSERT_EQ(Copy(copy, 0), 0) << Transcript();
 
+    // a fresh company record, named as the copy (the banner and the list
+    // name check read it)
     TagCompanyRecord company{}, fresh{};
     ASSERT_EQ(ReadSetting(copy, "0Company       ", &company, sizeof company), 0);
     BuildCompanyRecord(&fresh);
+    bwps::text::Put(fresh.Name, "Copy", ' ');
+    bwps::text::Put(fresh.ShortName, "Copy", ' ');
     EXPECT_EQ(std::memcmp(&company, &fresh, sizeof company), 0);
+    EXPECT_EQ(bwps::text::FieldTrim(company.Name), "Copy");
 
     PasswordsRecord passwords{}, empty{};
     ASSERT_EQ(ReadSetting(copy, "0Passwords     ", &passwords, sizeof passwords), 0);

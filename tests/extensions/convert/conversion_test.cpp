@@ -551,9 +551,9 @@ TEST_F(ConversionTest, RegisterFilesOfAnyLengthKeepTheirSalesThroughVerifyAndPos
 
     const auto before = ReadRecords(PathOf(folder_, FileNo::SalesHeader), sizeof(TagSalesHdr));
     ASSERT_EQ(before.size(), allSales);
-    const auto verified = run("113",
-                              "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer "
-                              "Continue\nanswer Continue\nanswer Continue\nkey Esc\n");
+    const auto verified =
+        run("113",
+            "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nkey Esc\n");
     ASSERT_EQ(verified.status, 0) << verified.out;
     ASSERT_NE(verified.out.find("The verification is done."), std::string::npos) << verified.out;
     EXPECT_EQ(ReadRecords(PathOf(folder_, FileNo::SalesHeader), sizeof(TagSalesHdr)), before)

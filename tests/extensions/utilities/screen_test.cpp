@@ -203,8 +203,8 @@ TEST_F(ScreenTest, AnEmptyKeyVerifiesEveryVerifiableFile)
     // the key typed, the action chosen, then the key emptied again; each
     // verification asks first, then the run says it is done
     Script(
-        "type A\nkey Enter\ntype Verify\nkey ShiftTab\ntype\nkey F10\n"
-        "answer Continue\nanswer Continue\nanswer Continue\nanswer Continue\nkey Esc\n");
+        "type A\nkey Enter\ntype Verify\nkey ShiftTab\ntype\nkey F10\nanswer Continue\nanswer "
+        "Continue\nkey Esc\n");
     ShowUtilityScreen();
     EXPECT_TRUE(Shown("The verification is done.")) << FxTranscript();
     EXPECT_TRUE(fs::exists(data_ + "/verlay.txt"));

@@ -290,8 +290,8 @@ TEST_F(DataCommandsTest, VerifyReportsACodeInTheOtherFormAndRecoverMendsIt)
     const std::string log = company_ + "/MSGLOG.TXT";
     const auto verify = [&] {
         fs::remove(log);
-        std::ofstream(script) << "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\n"
-                                 "answer Continue\nanswer Continue\nanswer Continue\nkey Esc\n";
+        std::ofstream(script) << "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer "
+                                 "Continue\nkey Esc\n";
         const Outcome out = Bwpos(
             {"--company", company_, "--user", "", "--password", "", "--script", script, "113"});
         EXPECT_EQ(out.status, 0) << out.out;
@@ -656,15 +656,23 @@ TEST_F(DataCommandsTest, ADashIsStandardOutputAndInput)
     EXPECT_NE(bad.out.find("standard input, line 2"), std::string::npos) << bad.out;
 }
 
-// Ctrl+C while an import writes stops it between lines: the batches
-// written before stay whole, the error names the lines written, the exit
-// status is 27, and the same text imported again with --update finishes
-// it. The run is frozen (SIGSTOP) once a batch is seen, so that the signal
-// lands inside the writing whatever the machine's speed.
-TEST_F(DataCommandsTest, CtrlCWhileWritingKeepsWholeBatchesAndNamesTheLines)
+// Ctrl+C, SIGTERM or a hangup while an import writes stops it between
+// lines: the batches written before stay whole, the error names the signal
+// and the lines written, the exit status is 27, and the same text imported
+// again with --update finishes it. The run is frozen (SIGSTOP) once a batch
+// is seen, so that the signal lands inside the writing whatever the
+// machine's speed.
+TEST_F(DataCommandsTest, ASignalWhileWritingKeepsWholeBatchesAndNamesTheLines)
 {
-    const std::string other = scratch_ + "/other";
-    ASSERT_EQ(Bwpos({"create-company", other, "Other"}).status, 0);
+    struct Case {
+        int signal;
+        const char* said;
+    };
+    const Case cases[] = {
+        {SIGINT, "the import was stopped (Ctrl+C); lines 1 to "},
+        {SIGTERM, "the import was stopped (SIGTERM); lines 1 to "},
+        {SIGHUP, "the import was stopped (a hangup, SIGHUP); lines 1 to "},
+    };
     const int lines = 40000;
     const std::string text = scratch_ + "/many.csv";
     {
@@ -672,64 +680,68 @@ TEST_F(DataCommandsTest, CtrlCWhileWritingKeepsWholeBatchesAndNamesTheLines)
         for (int i = 1; i <= lines; ++i)
             out << "\"P" << i << "\",\"Product " << i << "\"\r\n";
     }
-    const std::string log = scratch_ + "/import.log";
-    const std::string program = program_ + "/bwpos";
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (std::freopen(log.c_str(), "w", stdout) == nullptr ||
-            ::dup2(::fileno(stdout), STDERR_FILENO) < 0)
-            ::_exit(126);
-        ::execl(program.c_str(), program.c_str(), "import", "--company", other.c_str(), "20",
-                text.c_str(), "--columns", "1,2", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    auto products = [&] {
-        const Outcome out = Bwpos({"files", "--company", other});
-        std::istringstream rows(out.out);
-        for (std::string row; std::getline(rows, row);)
-            if (row.rfind("20 ", 0) == 0)
-                return std::atoi(row.c_str() + row.find_last_of(' ') + 1);
-        return -1;
-    };
-    // The import is held while its products are counted, so that however
-    // long a count takes it never runs to its end meanwhile; between counts
-    // it runs for a while that grows up to a tenth of a second.
-    int status = 0;
-    bool ended = false;
-    for (int slice = 10;; slice = std::min(2 * slice, 100)) {
-        ::kill(pid, SIGSTOP);
-        if (::waitpid(pid, &status, WUNTRACED) == pid && !WIFSTOPPED(status)) {
-            ended = true;
-            break;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        const std::string other = scratch_ + "/other" + std::to_string(c.signal);
+        ASSERT_EQ(Bwpos({"create-company", other, "Other " + std::to_string(c.signal)}).status, 0);
+        const std::string log = scratch_ + "/import.log";
+        const std::string program = program_ + "/bwpos";
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (std::freopen(log.c_str(), "w", stdout) == nullptr ||
+                ::dup2(::fileno(stdout), STDERR_FILENO) < 0)
+                ::_exit(126);
+            ::execl(program.c_str(), program.c_str(), "import", "--company", other.c_str(), "20",
+                    text.c_str(), "--columns", "1,2", static_cast<char*>(nullptr));
+            ::_exit(127);
         }
-        if (products() >= 1000)
-            break;
+        auto products = [&] {
+            const Outcome out = Bwpos({"files", "--company", other});
+            std::istringstream rows(out.out);
+            for (std::string row; std::getline(rows, row);)
+                if (row.rfind("20 ", 0) == 0)
+                    return std::atoi(row.c_str() + row.find_last_of(' ') + 1);
+            return -1;
+        };
+        // The import is held while its products are counted, so that however
+        // long a count takes it never runs to its end meanwhile; between
+        // counts it runs for a while that grows up to a tenth of a second.
+        int status = 0;
+        bool ended = false;
+        for (int slice = 10;; slice = std::min(2 * slice, 100)) {
+            ::kill(pid, SIGSTOP);
+            if (::waitpid(pid, &status, WUNTRACED) == pid && !WIFSTOPPED(status)) {
+                ended = true;
+                break;
+            }
+            if (products() >= 1000)
+                break;
+            ::kill(pid, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+        }
+        ASSERT_FALSE(ended) << "the import ended before its first batch was seen: " << Read(log);
+        const int seen = products();
+        ::kill(pid, c.signal);
         ::kill(pid, SIGCONT);
-        std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 27) << Read(log);
+
+        const std::string said = Read(log);
+        const size_t at = said.find(c.said);
+        ASSERT_NE(at, std::string::npos) << said;
+        const int written = std::atoi(said.c_str() + at + std::strlen(c.said));
+        EXPECT_GE(written, seen);
+        EXPECT_LT(written, lines);
+        EXPECT_EQ(written % 1000, 0) << said;
+        EXPECT_EQ(products(), written) << "the batches written stay whole, the one stopped is gone";
+
+        const Outcome again =
+            Bwpos({"import", "--update", "--company", other, "20", text, "--columns", "1,2"});
+        ASSERT_EQ(again.status, 0) << again.out;
+        EXPECT_EQ(products(), lines);
     }
-    ASSERT_FALSE(ended) << "the import ended before its first batch was seen: " << Read(log);
-    const int seen = products();
-    ::kill(pid, SIGINT);
-    ::kill(pid, SIGCONT);
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 27) << Read(log);
-
-    const std::string said = Read(log);
-    const size_t at = said.find("the import was stopped (Ctrl+C); lines 1 to ");
-    ASSERT_NE(at, std::string::npos) << said;
-    const int written =
-        std::atoi(said.c_str() + at + std::strlen("the import was stopped (Ctrl+C); lines 1 to "));
-    EXPECT_GE(written, seen);
-    EXPECT_LT(written, lines);
-    EXPECT_EQ(written % 1000, 0) << said;
-    EXPECT_EQ(products(), written) << "the batches written stay whole, the one stopped is gone";
-
-    const Outcome again =
-        Bwpos({"import", "--update", "--company", other, "20", text, "--columns", "1,2"});
-    ASSERT_EQ(again.status, 0) << again.out;
-    EXPECT_EQ(products(), lines);
 }
 
 // On a terminal, an import shows each pass's count of the lines on
