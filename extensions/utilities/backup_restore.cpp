@@ -83,6 +83,7 @@ WritableOutcome MakeFilesWritable(const std::string& folder);
 bool WeighArchiveFirst(const std::string& source, const std::string& target);
 bool OnServer(const std::string& folder);  // a folder of the server's
 std::string WithoutTrailingSeparators(const char* text);
+void ShowServerError(const std::string& text);  // a box, and the refusal's line
 
 // Every text of this module is UTF-8, the folders' and the files' names
 // among them; the screen, its boxes and its status line show stored
@@ -426,6 +427,16 @@ int RunBackupRestore(void* context)
     }
     const std::string source = FieldFolder(s, kSource);
     const std::string target = FieldFolder(s, kTarget);
+    // A folder that holds no company's data files has nothing to back up:
+    // refused in one line, never an empty archive said to be complete.
+    if (backup && kind == BACKUP_DATA_POINT_OF_SALE && !OnServer(source) &&
+        DetectDataSetVersion(source.c_str()) == 0) {
+        gRunRefused = true;
+        ShowServerError("No backup was made: the folder " +
+                        WithoutTrailingSeparators(source.c_str()) +
+                        " holds no company's data files.");
+        return FX_STAY;
+    }
     // Whose data the archive holds is weighed before anything is asked:
     // another company's is refused unless the user chooses it.
     gWeighed = {};

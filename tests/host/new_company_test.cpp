@@ -780,6 +780,23 @@ TEST_F(NewCompanyTest, ABaseFolderTheUserMayNotWriteIsNamed)
     }
 }
 
+// A backup of a folder that holds no company is refused in one line
+// (exit 33), and no archive is written.
+TEST_F(NewCompanyTest, ABackupOfAFolderWithoutACompanyIsRefused)
+{
+    const std::string empty = scratch_ + "/empty", backups = scratch_ + "/backups";
+    fs::create_directories(empty);
+    const std::string path = scratch_ + "/backup.txt";
+    std::ofstream(path) << "field 3 " << empty << "\nfield 4 " << backups
+                        << "\nkey F10\nanswer Yes\nanswer Continue\n";
+    const Outcome o =
+        Bwpos({"--company", company_, "--user", "", "--password", "", "--script", path, "112"});
+    EXPECT_EQ(o.status, 33) << o.out;
+    EXPECT_TRUE(Has(o, "the folder " + empty + " holds no company's data files")) << o.out;
+    EXPECT_FALSE(Has(o, "The copy of the data is complete.")) << o.out;
+    EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups));
+}
+
 // A company this user may not read is told as a permission fault naming
 // the file or folder, its owner and group, and this user: never as damage
 // nor as a folder without a company.
