@@ -780,7 +780,11 @@ int OpenMessageLog(void)
     void* log = g_printer.open(added.c_str(), "Message Log");
     session->ReportDestination = destination;
     if (log == nullptr) {
-        NoteUnwrittenFile(added.c_str(), errno != 0 ? errno : EIO, 0);
+        // a folder this user may not write, or a full disk (a printer that
+        // makes no file is no fault of the log's)
+        const int why = errno;
+        if (why == EACCES || why == EPERM || why == EROFS || why == ENOSPC || why == EDQUOT)
+            NoteUnwrittenFile(added.c_str(), why, 0);
         return 1;
     }
     g_log = log;
