@@ -207,8 +207,7 @@ struct BackupScreen {
     int action = BACKUP_ACTION_BACKUP;     // chosen before (0: none yet)
     int kind = BACKUP_DATA_POINT_OF_SALE;  // chosen before (0: none yet)
     bool restoreOnly = false;
-    std::string restoreInto;  // restore only: the company folder the sign-in could not open
-    bool checkFirst = true;
+    std::string restoreInto;   // restore only: the company folder the sign-in could not open
     bool runDone = false;      // the library ran to its end without a stop or an error
     std::string restoredData;  // the folder point-of-sale data was restored into
     char dataFolder[kPathBuffer] = {};
@@ -342,7 +341,6 @@ int CheckBackupActionField(void* context)
     const int action = FxChoiceGet(&s.form, kAction);
     if (action == s.action)
         return FX_GO_ON;
-    s.checkFirst = false;
     if (s.restoreOnly && action == BACKUP_ACTION_BACKUP) {
         ShowMessage(bwps::msg::kBackupRefused, 1);
         // The field shows the action in force, so that F10 can never run
@@ -407,7 +405,9 @@ int NothingRun(bool backup, const std::string& target)
 int RunBackupRestore(void* context)
 {
     BackupScreen& s = Screen(context);
-    if (s.checkFirst && CheckBackupActionField(context) != FX_GO_ON)
+    // the rows follow the action chosen, even one changed back and forth
+    // in its field without leaving it
+    if (CheckBackupActionField(context) != FX_GO_ON)
         return FX_STAY;
     const int action = FxChoiceGet(&s.form, kAction);
     const int kind = FxChoiceGet(&s.form, kData);

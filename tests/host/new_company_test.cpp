@@ -797,6 +797,21 @@ TEST_F(NewCompanyTest, ABackupOfAFolderWithoutACompanyIsRefused)
     EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups));
 }
 
+// The action changed back in its field without leaving it: F10 runs it
+// with the rows it shows, a backup from the company into BACKUP/, never
+// one of the backup folder.
+TEST_F(NewCompanyTest, TheRowsFollowAnActionChangedBackBeforeF10)
+{
+    const std::string path = scratch_ + "/backup.txt";
+    std::ofstream(path) << "field 1 Restore\nkey Enter\nfield 1 Backup\nkey F10\nanswer Yes\n"
+                           "answer Continue\n";
+    const Outcome o =
+        Bwpos({"--company", company_, "--user", "", "--password", "", "--script", path, "112"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "The copy of the data is complete.")) << o.out;
+    EXPECT_FALSE(Has(o, "holds no company")) << o.out;
+}
+
 // A company this user may not read is told as a permission fault naming
 // the file or folder, its owner and group, and this user: never as damage
 // nor as a folder without a company.
