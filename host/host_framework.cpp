@@ -4,6 +4,8 @@
 #include "recman.h"
 #include "text_encoding.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,40 @@ void SetApplication(const std::string& user, const std::string& password,
     std::memset(app->parameterText, 0, sizeof app->parameterText);
     std::strncpy(app->parameterText, parameters.c_str(), sizeof app->parameterText - 1);
     FxAppSetStationText(station.c_str());
+}
+
+namespace {
+
+std::string UserNamed(uid_t id)
+{
+    const passwd* p = ::getpwuid(id);
+    return p != nullptr ? std::string(p->pw_name) : std::to_string(id);
+}
+
+}  // namespace
+
+std::string ThisUser()
+{
+    return UserNamed(::geteuid());
+}
+
+std::string Whose(const std::string& path)
+{
+    std::string named = path;
+    struct stat st {};
+    if (named.empty())
+        return "";
+    if (::stat(named.c_str(), &st) != 0) {
+        const size_t slash = named.rfind('/');
+        named = slash == std::string::npos ? "." : named.substr(0, slash == 0 ? 1 : slash);
+        if (::stat(named.c_str(), &st) != 0)
+            return "";
+    }
+    const group* g = ::getgrgid(st.st_gid);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    return Printable(named) + " belongs to " + UserNamed(st.st_uid) + ", group " +
+           (g != nullptr ? std::string(g->gr_name) : std::to_string(st.st_gid)) + ", mode " + mode;
 }
 
 std::string Printable(const std::string& text)

@@ -49,6 +49,13 @@ std::string ForcedCloseOfScript();
 // one-line messages.
 std::string Printable(const std::string& text);
 
+// This user's name, and whose a file is ("NAME belongs to USER, group
+// GROUP, mode 0660"; its folder's where the file is not there; empty when
+// neither can be looked at), for lines that say this user may not read or
+// write it.
+std::string ThisUser();
+std::string Whose(const std::string& path);
+
 // An argument (in the locale's character set) as stored text: false with a
 // one-line reason naming `what` when it holds a character stored text
 // cannot.

@@ -191,8 +191,15 @@ std::string CompanyProblem(const Libraries& libs, const std::string& folder, int
         return BusyLine(path);
     };
     const std::string shown = Printable(folder);
-    if (::access(folder.c_str(), R_OK | X_OK) != 0)
-        return "cannot read the company folder " + shown + ": " + std::strerror(errno);
+    if (::access(folder.c_str(), R_OK | X_OK) != 0) {
+        const int why = errno;
+        const std::string whose = why == EACCES ? Whose(folder) : "";
+        return "cannot read the company folder " + shown + ": " + std::strerror(why) +
+               (whose.empty() ? ""
+                              : " (" + whose + ", which this user, " + ThisUser() +
+                                    ", may not read: the company is not damaged; give this "
+                                    "user's group access to it)");
+    }
     if (const std::string server = ServerProblem(folder); !server.empty())
         return server;
     bool anyFile = false;
@@ -221,6 +228,11 @@ std::string CompanyProblem(const Libraries& libs, const std::string& folder, int
             return "the company in " + shown + " cannot be opened: the disk that holds it is " +
                    "full (" + name + " cannot be opened, record-manager status 18): make room " +
                    "on it and run the command again";
+        if (status == B_PERMISSION_ERROR)
+            return "the company in " + shown + " cannot be opened: this user, " + ThisUser() +
+                   ", may not read " + name + " (" + Whose(path) +
+                   "): the company is not damaged; make the company folder's files readable "
+                   "and writable for every user of bwpos";
         if (status != 0)
             return "the company in " + shown + " is damaged: " + name +
                    " cannot be opened (record-manager status " + std::to_string(status) + ")";

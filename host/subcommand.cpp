@@ -180,8 +180,9 @@ std::string Host::FolderWhy(int status, const std::string& path)
         what = "the base folder ";
     else if (s != nullptr && SameFolder(folder, s->DataPath))
         what = "the company folder ";
-    return " (this user may not write " + what + Printable(folder) +
-           ": make it writable for every user of bwpos)";
+    const std::string whose = Whose(path);
+    return " (this user, " + ThisUser() + ", may not write " + what + Printable(folder) +
+           (whose.empty() ? "" : ": " + whose) + "; make it writable for every user of bwpos)";
 }
 
 std::string Host::LastError()

@@ -4,6 +4,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/records/users.h"
 #include "bwps/screens.h"
+#include "bwps/status_windows.h"
 #include "extensions/company/company.h"
 #include "extensions/company/services.h"
 #include "extensions/company/session_steps.h"
@@ -141,14 +142,21 @@ void RunBackupRestore()
     }
 }
 // A Recover that another file under the name of the damaged file's copy
-// kept from its work: not done, and that file named.
+// kept from its work: not done, and that file named; so is a run whose
+// list or message log could not be written.
 void RunFileUtilities()
 {
+    TakeUnwrittenFile(nullptr, 0);
     SCREEN(ShowUtilityScreen);
     char refusal[400] = {};
+    char unwritten[700] = {};
     if (RecoverRefusal(refusal, sizeof refusal) != 0 && ExitCode() == ExitDone) {
         ExitCode() = ExitNotDone;
         g_outcome = std::string("the file was not recovered: ") + refusal;
+    } else if (TakeUnwrittenFile(unwritten, sizeof unwritten) != 0 && ExitCode() == ExitDone) {
+        // a list or the message log that the findings were to go to
+        ExitCode() = ExitNotDone;
+        g_outcome = unwritten;
     }
     // a verification answered Cancel did not do its work
     if (VerifyDeclined() != 0 && ExitCode() == ExitDone)

@@ -16,7 +16,13 @@
 #include "fx.h"
 #include "recman.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bwps/message_names.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -198,6 +204,45 @@ static void RecordOfDataPath(bwps::Table& list, CompanyListRecord& record)
     record.Date = Today();
 }
 
+// Where this user may not read the company folder or one of its data
+// files (nor write a file it may read): what and whose, naming this user;
+// empty when the rights are not what keeps the company from opening.
+std::string NotPermitted(const std::string& folder)
+{
+    const auto whose = [](const std::string& path, const char* what) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return std::string();
+        // (each name copied at once: the next look-up reuses the record)
+        const auto user = [](uid_t id) {
+            const passwd* p = ::getpwuid(id);
+            return p != nullptr ? std::string(p->pw_name) : std::to_string(id);
+        };
+        const group* g = ::getgrgid(st.st_gid);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+        return "this user (" + user(::geteuid()) + ") may not " + what + " " +
+               bwps::Path::FromUtf8(path).Shown() + ", which belongs to " + user(st.st_uid) +
+               ", group " + (g ? std::string(g->gr_name) : std::to_string(st.st_gid)) + ", mode " +
+               mode;
+    };
+    if (::access(folder.c_str(), R_OK | X_OK) != 0)
+        return errno == EACCES ? whose(folder, "read the folder") : std::string();
+    for (int n = 1; n <= bwps::No(bwps::FileNo::CashRegisters); ++n) {
+        const char* name = GetDataFileKind(n) == 1 ? GetDataFileName(n) : nullptr;
+        if (name == nullptr || name[0] == '\0')
+            continue;
+        const std::string path = folder + "/" + name;
+        if (::access(path.c_str(), F_OK) != 0)
+            continue;
+        if (::access(path.c_str(), R_OK) != 0)
+            return whose(path, "read");
+        if (::access(path.c_str(), W_OK) != 0)
+            return whose(path, "write");
+    }
+    return "";
+}
+
 // Opens the default company (or the session's data folder). The action is
 // a key code: 0x4400 opened, 0x4200 create one, 13 convert first, 27 give up.
 bool OpenDefaultCompany(bwps::Table& list, int* action, CompanyListRecord& record,
@@ -264,13 +309,18 @@ bool OpenDefaultCompany(bwps::Table& list, int* action, CompanyListRecord& recor
     const bwps::Path folder = bwps::Path::FromKept(
         Trim(std::string(record.Folder, strnlen(record.Folder, sizeof record.Folder))));
     const std::string company = Trim(record.CompanyId);
+    const std::string forbidden = NotPermitted(folder.str());
     const std::string text =
         "The company " + (company.empty() ? std::string() : "\"" + company + "\" ") + "in " +
         folder.Shown() + " cannot be opened: " +
-        (code == 0 ? std::string("the folder holds no company's data files")
-                   : std::string("its data files are damaged, cannot be read or are of an "
-                                 "unknown version (a box before named the file)")) +
-        ". Choose a company in the list; a backup is restored over this one with 112.";
+        (!forbidden.empty()
+             ? forbidden +
+                   ". Its data is not damaged: give this user's group access to it. "
+                   "Choose a company in the list."
+             : (code == 0 ? std::string("the folder holds no company's data files")
+                          : std::string("its data files are damaged, cannot be read or are of an "
+                                        "unknown version (a box before named the file)")) +
+                   ". Choose a company in the list; a backup is restored over this one with 112.");
     FxMessageBox(FxActiveOwner(), text.c_str(), "Company not opened", FX_MB_ICONEXCLAMATION, 0);
     *action = kOfferCompanyList;
     return false;

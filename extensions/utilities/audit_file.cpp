@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include <bwps/message_names.h>
 #include "bwps/messages.h"
 #include "bwps/session.h"
+#include "bwps/status_windows.h"
 #include "extensions/utilities/utilities.h"
 #include "extensions/utilities/utilities_testing.h"
 #include "text_encoding.h"
@@ -61,13 +63,19 @@ BWPS1_API int OpenAuditFile(const char* name)
     // stream is not lost.
     CloseStream(true);
     const std::string path = ListPath(name != nullptr && *name != '\0' ? name : kDefaultName);
-    // A link in the list's place is refused, never followed.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // A link in the list's place is refused, never followed. The list is
+    // made with the folder's mode (less the umask), so that another user
+    // of a shared folder writes it next time.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                          TextFileModeIn(folder.c_str()));
     std::FILE* stream = fd >= 0 ? ::fdopen(fd, "w+") : nullptr;
     if (stream == nullptr) {
+        const int error = errno;
         if (fd >= 0)
             ::close(fd);
-        ShowMessage(bwps::msg::kCannotCreate, 1);
+        NoteUnwrittenFile(path.c_str(), error != 0 ? error : EIO, bwps::msg::kCannotCreate);
         return 0;
     }
     g_audit.stream = stream;

@@ -29,6 +29,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/records/company_ids.h"
+#include "bwps/records/general.h"
 #include "bwps/records/stations.h"
 #include "bwps/right_names.h"
 #include "bwps/screen_fields.h"
@@ -82,6 +83,7 @@ WritableOutcome MakeFilesWritable(const std::string& folder);
 bool WeighArchiveFirst(const std::string& source, const std::string& target);
 bool OnServer(const std::string& folder);  // a folder of the server's
 std::string WithoutTrailingSeparators(const char* text);
+void ShowServerError(const std::string& text);  // a box, and the refusal's line
 
 // Every text of this module is UTF-8, the folders' and the files' names
 // among them; the screen, its boxes and its status line show stored
@@ -205,8 +207,7 @@ struct BackupScreen {
     int action = BACKUP_ACTION_BACKUP;     // chosen before (0: none yet)
     int kind = BACKUP_DATA_POINT_OF_SALE;  // chosen before (0: none yet)
     bool restoreOnly = false;
-    std::string restoreInto;  // restore only: the company folder the sign-in could not open
-    bool checkFirst = true;
+    std::string restoreInto;   // restore only: the company folder the sign-in could not open
     bool runDone = false;      // the library ran to its end without a stop or an error
     std::string restoredData;  // the folder point-of-sale data was restored into
     char dataFolder[kPathBuffer] = {};
@@ -225,8 +226,11 @@ bool gUserStopped = false;  // the user stopped the run with Esc
 bool gHoldFinished = false;
 // The company of the run's data folder (a backup's source, a restore's
 // target): the name the company list gives it and its folder.
+// The company of a run: the name the list gives it, its folder, and, for a
+// restore, the name the company in the folder holds itself (read as the
+// archive is weighed, before the folder is held).
 struct RunCompany {
-    std::string name, folder;
+    std::string name, folder, own;
 };
 RunCompany gRunCompany;
 // The company of the archive a restore takes, weighed before the restore's
@@ -337,7 +341,6 @@ int CheckBackupActionField(void* context)
     const int action = FxChoiceGet(&s.form, kAction);
     if (action == s.action)
         return FX_GO_ON;
-    s.checkFirst = false;
     if (s.restoreOnly && action == BACKUP_ACTION_BACKUP) {
         ShowMessage(bwps::msg::kBackupRefused, 1);
         // The field shows the action in force, so that F10 can never run
@@ -402,7 +405,9 @@ int NothingRun(bool backup, const std::string& target)
 int RunBackupRestore(void* context)
 {
     BackupScreen& s = Screen(context);
-    if (s.checkFirst && CheckBackupActionField(context) != FX_GO_ON)
+    // the rows follow the action chosen, even one changed back and forth
+    // in its field without leaving it
+    if (CheckBackupActionField(context) != FX_GO_ON)
         return FX_STAY;
     const int action = FxChoiceGet(&s.form, kAction);
     const int kind = FxChoiceGet(&s.form, kData);
@@ -422,6 +427,16 @@ int RunBackupRestore(void* context)
     }
     const std::string source = FieldFolder(s, kSource);
     const std::string target = FieldFolder(s, kTarget);
+    // A folder that holds no company's data files has nothing to back up:
+    // refused in one line, never an empty archive said to be complete.
+    if (backup && kind == BACKUP_DATA_POINT_OF_SALE && !OnServer(source) &&
+        DetectDataSetVersion(source.c_str()) == 0) {
+        gRunRefused = true;
+        ShowServerError("No backup was made: the folder " +
+                        WithoutTrailingSeparators(source.c_str()) +
+                        " holds no company's data files.");
+        return FX_STAY;
+    }
     // Whose data the archive holds is weighed before anything is asked:
     // another company's is refused unless the user chooses it.
     gWeighed = {};
@@ -954,6 +969,36 @@ std::string ModeText(mode_t mode)
     return text;
 }
 
+// The restored folder and everything in it take the group of the folder
+// they replace, and the rights they had there: a file or folder the old
+// company holds under the same name its mode, one new to it the company
+// folder's (a file without the execute bits). Every station user of that
+// group works on with them, whoever restored.
+void TakeGroupAndModes(const std::string& restored, const std::string& target,
+                       const struct stat& company)
+{
+    const auto take = [&](const std::string& path, mode_t mode) {
+        (void)!::lchown(path.c_str(), uid_t(-1), company.st_gid);
+        (void)!::chmod(path.c_str(), mode);
+    };
+    take(restored, company.st_mode & 07777);
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(restored, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        struct stat now {};
+        if (::lstat(it->path().c_str(), &now) != 0 ||
+            !(S_ISREG(now.st_mode) || S_ISDIR(now.st_mode)))
+            continue;
+        const bool folder = S_ISDIR(now.st_mode);
+        struct stat old {};
+        const fs::path before = fs::path(target) / it->path().lexically_relative(restored);
+        mode_t mode = folder ? company.st_mode & 07777 : company.st_mode & 0666;
+        if (::lstat(before.c_str(), &old) == 0 && (old.st_mode & S_IFMT) == (now.st_mode & S_IFMT))
+            mode = old.st_mode & (folder ? 07777 : 0777);
+        take(it->path().string(), mode);
+    }
+}
+
 // A local company: the library restores the backup into a folder beside
 // it, the data there is checked, and only whole data takes the company's
 // place, in one exchange of names (so the company folder is the old data or
@@ -993,16 +1038,8 @@ int RestoreLocalCompany(RestorePointOfSaleFn entry, const char* source, const st
     if (result == BACKUP_DONE) {
         struct stat st {};
         const bool there = ::stat(target.c_str(), &st) == 0;
-        if (there) {
-            // the restored folder and its files keep the group of the
-            // folder they replace, and the folder its mode: every station
-            // user of that group works on with them
-            for (const fs::directory_entry& e : fs::directory_iterator(restored, ec))
-                if (e.is_regular_file(ec))
-                    (void)!::lchown(e.path().c_str(), uid_t(-1), st.st_gid);
-            (void)!::chown(restored.c_str(), uid_t(-1), st.st_gid);
-            ::chmod(restored.c_str(), st.st_mode & 07777);
-        }
+        if (there)
+            TakeGroupAndModes(restored, target, st);
         const int moved = there ? ::renameat2(AT_FDCWD, restored.c_str(), AT_FDCWD, target.c_str(),
                                               RENAME_EXCHANGE)
                                 : ::rename(restored.c_str(), target.c_str());
@@ -1151,17 +1188,39 @@ std::string CompanyNameOf(const std::string& folder)
     return "";
 }
 
+// The name the company in `folder` holds itself (its company information,
+// as the banner shows it), whatever a station's list calls it; empty when
+// it cannot be read.
+std::string OwnNameOf(const std::string& folder)
+{
+    const char* name = GetDataFileName(No(FileNo::General));
+    if (folder.empty() || name == nullptr)
+        return "";
+    Table general;
+    if (!general.OpenPath(FileNo::General, (folder + "/" + name).c_str()).Ok())
+        return "";
+    TagCompanyRecord record{};
+    char key[sizeof record.Key + 1] = "0Company       ";
+    if (!general.Get(B_GET_EQUAL, key, &record, static_cast<int>(sizeof record)).Ok())
+        return "";
+    return bwps::encoding::Utf8FromStored(bwps::text::Trim(bwps::text::FieldText(record.Name)));
+}
+
 // "Shop X" (/stores/x), or the folder alone when no name is known.
 std::string CompanyText(const std::string& name, const std::string& folder)
 {
     return name.empty() ? "the company in " + folder : "\"" + name + "\" (" + folder + ")";
 }
 
-// A company is the run's own when an archive names both its name and its
-// folder: another company made later in the same folder is not.
+// A company is the run's own when an archive names its folder and the
+// company that folder holds: by the name the company holds itself, or the
+// one this station's list gives it. Another company made later in the same
+// folder is not.
 bool RunsOwnCompany(const std::string& name, const std::string& folder)
 {
-    return !folder.empty() && FolderKey(folder) == gRunCompany.folder && name == gRunCompany.name;
+    if (folder.empty() || FolderKey(folder) != gRunCompany.folder)
+        return false;
+    return (!name.empty() && name == gRunCompany.own) || name == gRunCompany.name;
 }
 
 // A restore meets the company its archive holds: the run's own goes on;
@@ -1245,7 +1304,9 @@ bool WeighArchiveFirst(const std::string& source, const std::string& target)
     if (auto entry =
             reinterpret_cast<ArchiveCompanyFn>(dlsym(library, "BWFXArchiveCompanyPointOfSale"))) {
         const std::string data = WithoutTrailingSeparators(target.c_str());
-        gRunCompany = {CompanyNameOf(data), FolderKey(data)};
+        const std::string own = OnServer(data) ? std::string() : OwnNameOf(data);
+        gRunCompany = {CompanyNameOf(data).empty() ? own : CompanyNameOf(data), FolderKey(data),
+                       own};
         BackupCallbackBlock block{};
         block.kind = BACKUP_DATA_POINT_OF_SALE;
         block.prompt = BackupDiskPrompt;
@@ -1289,7 +1350,13 @@ BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const c
         }
     } else {
         const std::string data = WithoutTrailingSeparators(backup ? source : target);
-        gRunCompany = {CompanyNameOf(data), FolderKey(data)};
+        // (a restore keeps the name its folder's company holds, read as
+        // the archive was weighed)
+        const bool weighed = !backup && FolderKey(data) == gRunCompany.folder;
+        const RunCompany kept = gRunCompany;
+        gRunCompany = {CompanyNameOf(data), FolderKey(data), weighed ? kept.own : std::string()};
+        if (weighed && gRunCompany.name.empty())
+            gRunCompany.name = kept.name;
         // The archive holds the files as plain files, and files put back must
         // find no log to bring records into them: every log of the company
         // goes into its files first.

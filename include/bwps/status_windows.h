@@ -99,6 +99,17 @@ BWPS_EXPORT int LogTextLine(const char* text, int textId);
 /* Writes the non-empty lines of a null-ended array, then a blank line,
  * opening the log when needed. */
 BWPS_EXPORT int LogMessageLines(char** lines);
+/* The mode a text file (the message log, a list) is made with in
+ * `folder`, less the umask: the folder's read and write bits, so that the
+ * users a shared folder lets write its files may write it too; 0644 when
+ * the folder cannot be looked at. */
+BWPS_EXPORT unsigned TextFileModeIn(const char* folder);
+/* A log or list that cannot be written (errno `error`): a box naming the
+ * file, its owner, group and mode where it is the permission, and this
+ * user (under the numbered `message` when it is not 0); the first such line is kept for
+ * TakeUnwrittenFile, which gives it (1) and forgets it, 0 when there is none. */
+BWPS_EXPORT void NoteUnwrittenFile(const char* path, int error, int message);
+BWPS_EXPORT int TakeUnwrittenFile(char* text, int size);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,11 @@
 #include "bwps/messages.h"
 #include "bwps/status_windows.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -403,6 +408,39 @@ std::string ShownPath(const char* path)
 
 }  // namespace
 
+namespace {
+
+// Whose a file refused with 94 is, and who asked: the file (or, where it is
+// not there, its folder) named with its owner, group and mode, and this
+// user. Empty when neither can be looked at.
+std::string PermissionLine(const char* path)
+{
+    if (path == nullptr || path[0] == '\0')
+        return "";
+    std::string named = path;
+    struct stat st {};
+    if (::stat(named.c_str(), &st) != 0) {
+        const size_t slash = named.rfind('/');
+        named = slash == std::string::npos ? "." : named.substr(0, slash == 0 ? 1 : slash);
+        if (::stat(named.c_str(), &st) != 0)
+            return "";
+    }
+    const auto user = [](uid_t id) {
+        const passwd* p = ::getpwuid(id);
+        return p != nullptr ? std::string(p->pw_name) : std::to_string(id);
+    };
+    const group* g = ::getgrgid(st.st_gid);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    const size_t slash = named.rfind('/');
+    return (slash == std::string::npos ? named : named.substr(slash + 1)) + " belongs to " +
+           user(st.st_uid) + ", group " +
+           (g != nullptr ? std::string(g->gr_name) : std::to_string(st.st_gid)) + ", mode " + mode +
+           "; this user is " + user(::geteuid()) + ".";
+}
+
+}  // namespace
+
 BWPS_EXPORT int RecordManagerStatusText(int status)
 {
     return bwps::StatusMessageNumber(status);
@@ -504,6 +542,13 @@ BWPS_EXPORT int BuildRecordManagerErrorLines(int status, int operation, const ch
         if (mwidth > w)
             w = mwidth;
         n = 2 + mcount;
+        // a file this user may not open or change: whose it is
+        if (const std::string whose = status == B_PERMISSION_ERROR ? PermissionLine(path) : "";
+            !whose.empty() && n < slots - 1) {
+            lines[n++] = NewLine(whose.substr(0, 76).c_str());
+            lines[n] = nullptr;
+            w = std::max(w, static_cast<int>(std::min<size_t>(whose.size(), 76)));
+        }
     }
     if (width != nullptr)
         *width = w;

@@ -3,7 +3,14 @@
 #include "bwps/status_windows.h"
 #include "bwps/files.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +19,7 @@
 
 #include <bwps/message_names.h>
 #include "bwps/catalogue.h"
+#include "bwps/messages.h"
 #include "bwps/ordinals.h"
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"
@@ -186,22 +194,49 @@ void LogLine(const std::string& text, int column = 0)
     g_printer.line(g_log, text.c_str(), column);
 }
 
-// Adds the lines of one opening of the log to its end, and drops them.
+std::string g_unwritten;  // the first log or list not written, until taken
+
+std::string FolderOfFile(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string UserName(uid_t id)
+{
+    const passwd* p = ::getpwuid(id);
+    return p != nullptr ? std::string(p->pw_name) : std::to_string(id);
+}
+
+std::string GroupName(gid_t id)
+{
+    const group* g = ::getgrgid(id);
+    return g != nullptr ? std::string(g->gr_name) : std::to_string(id);
+}
+
+// Adds the lines of one opening of the log to its end, and drops them. A
+// log that cannot be made or written is said.
 void AppendMessageLog(const std::string& added, const std::string& log)
 {
-    int from = -1, to = -1;
+    int from = -1;
     if (FxFileOpen(added.c_str(), 0x8000, 0, 0, &from) != 0)
         return;
-    if (FxFileOpen(log.c_str(), 0x8000 | 0x100 | 0x008 | 1, 0644, 0, &to) == 0) {
+    const int to = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                          TextFileModeIn(FolderOfFile(log).c_str()));
+    int error = to < 0 ? errno : 0;
+    if (to >= 0) {
         char buffer[8192];
         int count = 0, written = 0;
-        while (FxFileRead(from, buffer, sizeof buffer, &count) == 0 && count > 0)
+        while (error == 0 && FxFileRead(from, buffer, sizeof buffer, &count) == 0 && count > 0)
             if (FxFileWrite(to, buffer, count, &written) != 0 || written != count)
-                break;
-        FxFileClose(to);
+                error = errno != 0 ? errno : EIO;
+        if (::close(to) != 0 && error == 0)
+            error = errno;
     }
     FxFileClose(from);
     FxFileDelete(added.c_str());
+    if (error != 0)
+        NoteUnwrittenFile(log.c_str(), error, 0);
 }
 
 int OpenMessageFile(bwps::Table& messages)
@@ -228,6 +263,7 @@ void ResetStatusWindows()
     }
     g_hook = nullptr;
     CloseMessageLog();
+    g_unwritten.clear();
 }
 }  // namespace bwps::detail
 
@@ -740,15 +776,66 @@ int OpenMessageLog(void)
     // report destination.
     SessionBlock* session = GetSessionPaths();
     const uint8_t destination = session->ReportDestination;
+    errno = 0;
     void* log = g_printer.open(added.c_str(), "Message Log");
     session->ReportDestination = destination;
-    if (log == nullptr)
+    if (log == nullptr) {
+        // a folder this user may not write, or a full disk (a printer that
+        // makes no file is no fault of the log's)
+        const int why = errno;
+        if (why == EACCES || why == EPERM || why == EROFS || why == ENOSPC || why == EDQUOT)
+            NoteUnwrittenFile(added.c_str(), why, 0);
         return 1;
+    }
     g_log = log;
     g_logAdded = added;
     g_printer.heading(g_log);
     FxTranscriptNote((std::string("message log ") + folder + "MSGLOG.TXT").c_str());
     return 0;
+}
+
+unsigned TextFileModeIn(const char* folder)
+{
+    struct stat st {};
+    if (folder == nullptr || ::stat(*folder != '\0' ? folder : ".", &st) != 0 ||
+        !S_ISDIR(st.st_mode))
+        return 0644;
+    return st.st_mode & 0666;
+}
+
+void NoteUnwrittenFile(const char* path, int error, int message)
+{
+    const std::string file = path != nullptr ? path : "";
+    std::string text = file + " cannot be written: " + std::strerror(error);
+    struct stat st {};
+    if ((error == EACCES || error == EPERM) &&
+        (::stat(file.c_str(), &st) == 0 || ::stat(FolderOfFile(file).c_str(), &st) == 0))
+        text += " (" + std::string(S_ISDIR(st.st_mode) ? "its folder" : "it") + " belongs to " +
+                UserName(st.st_uid) + ", group " + GroupName(st.st_gid) + ", mode " +
+                [&] {
+                    char mode[8];
+                    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+                    return std::string(mode);
+                }() +
+                ", which user " + UserName(::geteuid()) + " may not write)";
+    text += ". What was to go there was not kept.";
+    if (g_unwritten.empty())
+        g_unwritten = text;
+    FxTranscriptNote(text.c_str());
+    if (message != 0)
+        ShowMessageWithLines(message, 1, text.c_str());
+    else
+        FxMessageBox(FxActiveOwner(), text.c_str(), "Not written", FX_MB_ICONEXCLAMATION, 0);
+}
+
+int TakeUnwrittenFile(char* text, int size)
+{
+    if (g_unwritten.empty())
+        return 0;
+    if (text != nullptr && size > 0)
+        std::snprintf(text, static_cast<size_t>(size), "%s", g_unwritten.c_str());
+    g_unwritten.clear();
+    return 1;
 }
 
 int WriteMessageLogLine(const char* text, int column, int)

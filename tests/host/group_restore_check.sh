@@ -3,7 +3,8 @@
 # (the folder that holds the company and the company folder the group's,
 # set-group-id, umask 007): what one clerk backs up the other restores, and
 # the restored company keeps the group and mode of the folder it replaced,
-# so the first clerk works on in it.
+# so the first clerk works on in it; a restore by root keeps the group and
+# mode of every file and folder it brings back.
 #   tests/host/group_restore_check.sh <build>/bin
 # Exits 77 (skipped) when not run as root (the users are made by ids) or
 # setpriv is missing.
@@ -47,5 +48,31 @@ run $clerk_b restore \
     { echo "FAILED: the restored folder is $(stat -c '%U:%G %a' "$shop"), not the group's 2770"; fail=1; }
 as $clerk_a "$prog/bwpos" files --company "$shop" >"$work/files.log" 2>&1 ||
     { echo "FAILED: clerk A cannot open the restored company: $(tail -1 "$work/files.log")"; fail=1; }
+
+# An administrator (root) restores over a company folder of the group's
+# that lies in a folder of root's own (no set-group-id bit to pass the
+# group on): every file and folder brought back keeps the group and the mode
+# it had, the card set-up folder and its file too.
+admin=$work/admin
+"$prog/bwpos" create-company "$admin/shop" "Shop Y" >"$work/make-y.log" 2>&1 ||
+    { echo "the second company was not made"; cat "$work/make-y.log"; exit 1; }
+chgrp -R "$group" "$admin/shop" && chmod 2770 "$admin/shop" && chmod -R g+rw "$admin/shop"/* ||
+    { echo "the second company was not shared with the group"; exit 1; }
+listing() { (cd "$1" && find . ! -name '*-wal' ! -name '*-shm' -printf '%p %g %m\n' | sort); }
+before=$(listing "$admin/shop")
+root_run() {  # name, script (printf escapes)
+    printf '%b' "$2" >"$work/$1.txt"
+    status=0
+    "$prog/bwpos" --company "$admin/shop" --user "" --password "" --script "$work/$1.txt" 112 \
+        >"$work/$1.log" 2>&1 || status=$?
+}
+root_run admin-backup "field 4 $admin/BACKUP\nkey F10\nanswer Yes\nanswer Continue\n"
+[ $status = 0 ] || { echo "FAILED: root did not back up (exit $status)"; tail -2 "$work/admin-backup.log"; fail=1; }
+root_run admin-restore \
+    "field 1 Restore\nfield 3 $admin/BACKUP\nkey F10\nanswer Yes\nanswer Yes\nanswer Continue\n"
+[ $status = 0 ] || { echo "FAILED: root did not restore (exit $status)"; tail -2 "$work/admin-restore.log"; fail=1; }
+changed=$(comm -23 <(echo "$before") <(listing "$admin/shop"))
+[ -z "$changed" ] ||
+    { echo "FAILED: what the restore brought back lost its group or mode:"; echo "$changed"; listing "$admin/shop" | grep -F -e authorizer -e ' 0 '; fail=1; }
 [ $fail = 0 ] && echo "group restore check passed"
 exit $fail

@@ -744,7 +744,8 @@ Outcome RunAsNobody(const std::string& program, const std::vector<std::string>& 
 // Installed so that a user may write the company's folder but not the base
 // folder: a company this user creates cannot go into the company list, and
 // a screen's window position cannot be kept; each error names the base
-// folder's file, not a file of the company's, and says what to do.
+// folder's file, not a file of the company's, whose it is and who asked,
+// and says what to do.
 TEST_F(NewCompanyTest, ABaseFolderTheUserMayNotWriteIsNamed)
 {
     if (::geteuid() != 0)
@@ -767,12 +768,86 @@ TEST_F(NewCompanyTest, ABaseFolderTheUserMayNotWriteIsNamed)
         SCOPED_TRACE(c.what);
         const Outcome o = RunAsNobody(program_, c.args);
         EXPECT_NE(o.status, 0) << o.out;
-        EXPECT_TRUE(Has(o, "record-manager error 94 on " + program_ + "/RAZAVUR/" + c.file +
-                               " (this user may not write the base folder " + program_ +
-                               "/RAZAVUR: make it writable for every user of bwpos)"))
+        // the file named with its owner and group, and this user
+        const std::string file = program_ + "/RAZAVUR/" + c.file;
+        EXPECT_TRUE(Has(o, "record-manager error 94 on " + file +
+                               " (this user, nobody, may not write the base folder " + program_ +
+                               "/RAZAVUR: " + file + " belongs to root, group root, mode 0"))
             << o.out;
+        EXPECT_TRUE(Has(o, "; make it writable for every user of bwpos)")) << o.out;
         EXPECT_FALSE(Has(o, "Check the rights on the data folder")) << o.out;
         EXPECT_FALSE(Has(o, "may not write the company folder")) << o.out;
+    }
+}
+
+// A backup of a folder that holds no company is refused in one line
+// (exit 33), and no archive is written.
+TEST_F(NewCompanyTest, ABackupOfAFolderWithoutACompanyIsRefused)
+{
+    const std::string empty = scratch_ + "/empty", backups = scratch_ + "/backups";
+    fs::create_directories(empty);
+    const std::string path = scratch_ + "/backup.txt";
+    std::ofstream(path) << "field 3 " << empty << "\nfield 4 " << backups
+                        << "\nkey F10\nanswer Yes\nanswer Continue\n";
+    const Outcome o =
+        Bwpos({"--company", company_, "--user", "", "--password", "", "--script", path, "112"});
+    EXPECT_EQ(o.status, 33) << o.out;
+    EXPECT_TRUE(Has(o, "the folder " + empty + " holds no company's data files")) << o.out;
+    EXPECT_FALSE(Has(o, "The copy of the data is complete.")) << o.out;
+    EXPECT_TRUE(!fs::exists(backups) || fs::is_empty(backups));
+}
+
+// The action changed back in its field without leaving it: F10 runs it
+// with the rows it shows, a backup from the company into BACKUP/, never
+// one of the backup folder.
+TEST_F(NewCompanyTest, TheRowsFollowAnActionChangedBackBeforeF10)
+{
+    const std::string path = scratch_ + "/backup.txt";
+    std::ofstream(path) << "field 1 Restore\nkey Enter\nfield 1 Backup\nkey F10\nanswer Yes\n"
+                           "answer Continue\n";
+    const Outcome o =
+        Bwpos({"--company", company_, "--user", "", "--password", "", "--script", path, "112"});
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_TRUE(Has(o, "The copy of the data is complete.")) << o.out;
+    EXPECT_FALSE(Has(o, "holds no company")) << o.out;
+}
+
+// A company this user may not read is told as a permission fault naming
+// the file or folder, its owner and group, and this user: never as damage
+// nor as a folder without a company.
+TEST_F(NewCompanyTest, ACompanyThisUserMayNotReadIsToldAsSuch)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs the program as another user, which needs root";
+    ASSERT_EQ(Bwpos({"--company", company_, "--user", "", "--password", "", "103"}).status, 0);
+    ASSERT_EQ(std::system(("chmod -R a+rX " + bwpstest::ShellQuote(scratch_)).c_str()), 0);
+    const std::string general = company_ + "/BPOSGNRL.DB";
+    const struct {
+        const char* what;
+        std::string path;  // root's, 0700 or 0600
+        mode_t mode;
+        std::string says;
+    } cases[] = {
+        {"a data file", general, 0600,
+         "this user, nobody, may not read BPOSGNRL.DB (" + general +
+             " belongs to root, group root, mode 0600)"},
+        {"the company folder", company_, 0700,
+         "cannot read the company folder " + company_ + ": Permission denied (" + company_ +
+             " belongs to root, group root, mode 0700, which this user, nobody, may not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(std::system(("chown -R 65534:65534 " + bwpstest::ShellQuote(company_)).c_str()),
+                  0);
+        ASSERT_EQ(::chown(c.path.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(c.path.c_str(), c.mode), 0);
+        const Outcome o =
+            RunAsNobody(program_, {"--company", company_, "--user", "", "--password", "", "103"});
+        EXPECT_NE(o.status, 0) << o.out;
+        EXPECT_TRUE(Has(o, c.says)) << o.out;
+        EXPECT_FALSE(Has(o, "is damaged")) << o.out;
+        EXPECT_FALSE(Has(o, "no company in")) << o.out;
+        ASSERT_EQ(::chmod(c.path.c_str(), c.path == company_ ? 0755 : 0644), 0);
     }
 }
 

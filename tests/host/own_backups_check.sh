@@ -9,7 +9,9 @@
 #     restore of South from the shared folder is refused, naming both
 #     companies (exit status 33) before any question about replacing the
 #     data, and South stays as it was; with
-#     --restore-other-company it takes North's backup.
+#     --restore-other-company it takes North's backup;
+#   - South's own backup restores at a third station whose list does not
+#     hold South.
 #   tests/host/own_backups_check.sh <build>/bin
 set -u
 bin=${1:?folder of the built program}
@@ -85,6 +87,17 @@ if grep -qF -e "It will be replaced by the backup" -e "Replace the data in" "$wo
 fi
 grep -qF '"South"' <<<"$(banner "$south" "$work/same/store")" ||
     { echo "FAILED: South changed: $(banner "$south" "$work/same/store")"; fail=1; }
+# South's own backup, restored at a third station whose list does not hold
+# South: the company folder itself says whose it is, so it is South's own
+third=$work/third-station
+install_program "$bin" "$third" || exit 1
+run "$south" backup-south "$work/same/store" "field 4 $work/south-backups\n$backup" 112
+[ $status = 0 ] || { echo "FAILED: South was not backed up"; tail -3 "$work/backup-south.log"; fail=1; }
+run "$third" restore-own "$work/same/store" \
+    "field 1 Restore\nfield 3 $work/south-backups\nkey F10\nanswer Yes\nanswer Yes\nanswer Continue\n" 112
+[ $status = 0 ] || { echo "FAILED: South's own backup was refused at a station whose list does not hold South (exit $status)"; tail -3 "$work/restore-own.log"; fail=1; }
+grep -qF 'Restoring the backup of \"South\"' "$work/restore-own.log" ||
+    { echo "FAILED: South's own backup was not taken as its own"; grep -i "restor" "$work/restore-own.log" | head -3; fail=1; }
 run "$south" restore-named "$work/same/store" \
     "field 1 Restore\nfield 3 $work/shared\nkey F10\nanswer Yes\nanswer Yes\nanswer Continue\n" \
     --restore-other-company 112

@@ -68,5 +68,28 @@ tmux_start "$prog/bwpos" --company "$work/good"
 wait_for "Main Menu"
 wait_for "Good Y"
 leave_program
+# A default company whose folder this user may not read: the box says so,
+# naming the folder and this user, never that the folder holds no company
+# nor that a backup be restored over it (run as nobody, from root)
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1; then
+    # the list made afresh, the root's company the default
+    rm -f "$prog/RAZAVUR/BPOSCID.DB"
+    "$prog/bwpos" create-company "$work/forbidden" "Locked Z" >"$work/create.log" 2>&1 ||
+        { echo "the company was not made"; cat "$work/create.log"; exit 1; }
+    chmod 755 "$work" && chmod -R a+rwX "$prog" && chmod 700 "$work/forbidden" ||
+        { echo "the folders were not set up"; exit 1; }
+    tm kill-server 2>/dev/null
+    tmux_start "$(command -v setpriv)" --reuid=65534 --regid=65534 --clear-groups "$prog/bwpos"
+    wait_for "[Company not opened]"
+    box=$(sed 's/^ *x //; s/ *x *$//' <<<"$screen" | tr '\n' ' ' | tr -s ' ')
+    grep -qF "this user (nobody) may not read the folder $work/forbidden" <<<"$box" ||
+        { echo "FAILED: the box does not say this user may not read the folder"; echo "$screen"; fail=1; }
+    grep -qF -e "holds no company" -e "restored over this one" <<<"$box" &&
+        { echo "FAILED: the box takes the rights for a missing company"; echo "$screen"; fail=1; }
+    send Enter
+    wait_for "Open Company"
+    send Escape
+    wait_for "DEMO-ENDED"
+fi
 [ $fail = 0 ] && echo "unopenable default company check passed"
 exit $fail

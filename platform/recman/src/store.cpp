@@ -1,6 +1,8 @@
 #include "store.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
@@ -541,6 +543,43 @@ const char* notPlainFile(const std::string& path, const struct stat& st, bool on
     return nullptr;
 }
 
+// The files SQLite reads beside a data file of another user are brought
+// in under the rule of the folder's transaction logs (README): only where
+// that user could have written the data file itself. In a sticky folder
+// (only a file's owner may replace it) a -wal, -shm or rollback journal of
+// a user other than this one, root, the folder's owner or the file's owner
+// is read only where the file's group, its own, may write the file (or
+// everyone may); otherwise the open is refused (14) with a line naming it
+// and the file, and nothing is read from it. In a folder that is not
+// sticky whoever made it may replace the file itself.
+int refuseForeignSideFile(const std::string& path, const struct stat& file)
+{
+    struct stat dir {};
+    if (::stat(folderOf(path).c_str(), &dir) != 0 || !(dir.st_mode & S_ISVTX))
+        return 0;
+    for (const char* beside : {"-wal", "-shm", "-journal"}) {
+        const std::string side = path + beside;
+        struct stat b {};
+        if (::lstat(side.c_str(), &b) != 0 || b.st_uid == ::geteuid() || b.st_uid == 0 ||
+            b.st_uid == dir.st_uid || b.st_uid == file.st_uid || (file.st_mode & S_IWOTH) ||
+            (b.st_gid == file.st_gid && (file.st_mode & S_IWGRP)))
+            continue;
+        const struct passwd* user = ::getpwuid(b.st_uid);
+        const struct group* group = ::getgrgid(b.st_gid);
+        const std::string name = path.substr(path.rfind('/') + 1);
+        noteProblem(side + " is owned by " +
+                        (user ? std::string(user->pw_name) : "user " + std::to_string(b.st_uid)) +
+                        " of group " +
+                        (group ? std::string(group->gr_name) : std::to_string(b.st_gid)) +
+                        ", who may not write " + name +
+                        " in this folder (sticky: only a file's owner may replace it): nothing "
+                        "was read from it and no file was changed; move it away and try again",
+                    side);
+        return B_RECOVERY_FILE;
+    }
+    return 0;
+}
+
 int refuseDataFile(const std::string& path, const char* why, const std::string& log)
 {
     const std::string what = path + " is " + why + ", not a data file of its folder";
@@ -653,6 +692,10 @@ int File::open(const std::string& path, std::shared_ptr<File>& out, bool recover
         if (why) {
             ::close(fd);
             return refuseDataFile(refused, why, log);
+        }
+        if (const int foreign = refuseForeignSideFile(path, now); foreign != 0) {
+            ::close(fd);
+            return foreign;
         }
 
         std::shared_ptr<File> f(new File);

@@ -687,6 +687,77 @@ TEST_F(CrashLog, AnotherMembersLogIsBroughtInOnlyWhereTheGroupMayWriteTheFile)
     }
 }
 
+// A -wal file SQLite would replay into a data file follows the rule of the
+// logs: another member's, planted beside root's file (0644) in a sticky
+// folder of the group, is refused (14, the line naming it and the file),
+// the file and the -wal as they were; where the member could have written
+// the file itself (the group may write it, or the folder is not sticky)
+// it is brought in.
+TEST_F(CrashLog, AnotherMembersWalIsReadOnlyWhereTheMemberMayWriteTheFile)
+{
+    RMTEST_LOCAL_ONLY();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a member of a group is made as root";
+    constexpr gid_t kGroup = 64750;
+    constexpr uid_t kMember = 64751;
+    ::chmod(dir_.c_str(), 0755);
+    struct Case {
+        const char* name;
+        mode_t folderMode, fileMode;
+        bool refused;
+    } cases[] = {
+        {"root's file in a sticky folder", 03770, 0644, true},
+        {"a file the group may write in a sticky folder", 03770, 0660, false},
+        {"root's file in a folder that is not sticky", 02770, 0644, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecmanReset();
+        const std::string dir = folder("w" + std::to_string(n));
+        const std::string scratch = folder("s" + std::to_string(n++));
+        RecmanReset();
+        // the member's -wal: one record written into a copy of t0.db, the
+        // -wal taken while another connection keeps it from being folded in
+        const std::string copy = file(scratch, 0);
+        fs::copy_file(file(dir, 0), copy, fs::copy_options::overwrite_existing);
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &holder, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "SELECT count(*) FROM rec", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        uint16_t h = 0;
+        ASSERT_EQ(BtrOpenFile(&h, copy.c_str(), 0, 0), 0) << Problem();
+        Rec r{7, "planted"};
+        ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, &r, kLen), 0);
+        ASSERT_EQ(BtrCloseFile(h), 0);
+        const std::string wal = file(dir, 0) + "-wal";
+        fs::copy_file(copy + "-wal", wal);
+        sqlite3_close(holder);
+        RecmanReset();
+
+        ASSERT_EQ(::chown(dir.c_str(), 0, kGroup), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), c.folderMode), 0);
+        ASSERT_EQ(::chown(file(dir, 0).c_str(), 0, kGroup), 0);
+        ASSERT_EQ(::chmod(file(dir, 0).c_str(), c.fileMode), 0);
+        ASSERT_EQ(::chown(wal.c_str(), kMember, kGroup), 0);
+        const std::string bytes = Bytes(file(dir, 0)), planted = Bytes(wal);
+
+        const int opened = BtrOpenFile(&h, file(dir, 0).c_str(), 0, 0);
+        if (c.refused) {
+            EXPECT_EQ(opened, B_RECOVERY_FILE);
+            EXPECT_NE(Problem().find(wal), std::string::npos) << Problem();
+            EXPECT_NE(Problem().find("may not write t0.db"), std::string::npos) << Problem();
+            RecmanReset();
+            EXPECT_EQ(Bytes(file(dir, 0)), bytes) << "the file is as it was";
+            EXPECT_EQ(Bytes(wal), planted) << "the -wal is kept";
+        } else {
+            EXPECT_EQ(opened, 0) << Problem();
+            RecmanReset();
+            EXPECT_EQ(RecordsIn(file(dir, 0)), 1);
+        }
+    }
+}
+
 // A log of another user and another group in a folder shared by its
 // group, which a station user may not even read: refused as another
 // group's (14, the line naming it, its owner and its group), not taken for

@@ -1,6 +1,9 @@
 // Numbered messages, asking with buttons, the record-manager error report
 // and the record note files, over a small message file of the test's own.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -276,6 +279,38 @@ TEST_F(Messages, ErrorReportShowsAnAccentedFolderOnce)
               1);
     EXPECT_STREQ(lines[0], "Btrieve Error #  85 on file /x/Boulangerie Zo\xEB/BPOSCUST.DB.");
     FreeMessageLines(lines);
+}
+
+// A file this user may not open or change (94): the box's last line says
+// whose the file is (its folder's where it is not there) and who asked.
+TEST_F(Messages, APermissionErrorSaysWhoseTheFileIsAndWhoAsked)
+{
+    const std::string file = data() + "/BPOSCUST.DB";
+    std::ofstream(file) << "x";
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_EQ(::chmod(data().c_str(), 0750), 0);
+    const passwd* me = ::getpwuid(::geteuid());
+    const group* mine = ::getgrgid(::getegid());
+    ASSERT_TRUE(me != nullptr && mine != nullptr);
+    const std::string whose =
+        std::string(" belongs to ") + me->pw_name + ", group " + mine->gr_name + ", mode 0";
+    const struct {
+        std::string path, says;
+    } cases[] = {
+        {file, "BPOSCUST.DB" + whose + "640; this user is " + me->pw_name + "."},
+        {data() + "/GONE.DB",
+         fs::path(data()).filename().string() + whose + "750; this user is " + me->pw_name + "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        char* lines[ERROR_REPORT_ARRAY_SLOTS + 2] = {};
+        int width = 0, context = 0;
+        const int n = BuildRecordManagerErrorLines(B_PERMISSION_ERROR, 0, c.path.c_str(), 0, lines,
+                                                   ERROR_REPORT_ARRAY_SLOTS + 2, &width, &context);
+        ASSERT_GE(n, 3);
+        EXPECT_EQ(std::string(lines[n - 1]), c.says.substr(0, 76));
+        FreeMessageLines(lines);
+    }
 }
 
 TEST_F(Messages, ReportNamesTheFilesPath)
