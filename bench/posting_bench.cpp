@@ -35,7 +35,9 @@
 //   looked for, each product line's product read and written back, its
 //   period history added in and its activity record added, the customer
 //   read and written back and its statistics added in, the company's
-//   counter written; an invoice on account also writes back its open item
+//   counter written, each product line's cost written back where the line
+//   was read and the sale's total cost with its posted mark; an invoice on
+//   account also writes back its open item
 //   and its payments' record and adds its numbered customer history header
 //   and detail. Per batch the batch's ledger lines merged by account and
 //   side, about 40 writes of the chart's accounts and the run's journal
@@ -78,6 +80,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +99,7 @@
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/records/general.h"
+#include "bwps/records/sales.h"
 #include "bwps/screens.h"
 #include "bwps/session.h"
 #include "bwps/settings.h"
@@ -113,6 +117,9 @@ constexpr int kPairs = 3;
 // the most sales the raw side writes a transaction a sale (a sync a sale
 // on files, a round trip a statement on a server)
 constexpr int kMostSalesOneByOne = 20000;
+// where a sales line keeps its cost and a sale its total cost
+constexpr std::size_t kLineCostAt = offsetof(TagSalesDetail, Cost),
+                      kTotalCostAt = offsetof(TagSalesHdr, TotalCost);
 }  // namespace
 
 extern "C" int BtrTransaction(int op)
@@ -666,14 +673,16 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int32_t 
     // back, its numbered customer history header and detail added), each
     // product line's product read and written back, its history added in
     // and its activity record added, the customer read and written back
-    // and its statistics added in, the company's counter written, the sale
-    // marked posted. Per batch: the batch's ledger lines, merged by account
-    // and side, its accounts written and the run's journal entry.
+    // and its statistics added in, the company's counter written, each
+    // product line's cost written back where the line was read, the sale
+    // marked posted with its total cost. Per batch: the batch's ledger
+    // lines, merged by account and side, its accounts written and the
+    // run's journal entry.
     sqlite3_stmt *checkSales, *checkLines, *checkRegister, *checkCustomer, *checkItem, *readSale,
         *copyLines, *readLines, *readOpen, *writeOpen, *writePay, *readProduct, *writeProduct,
         *addHistory, *addActivity, *readCustomer, *writeCustomer, *addStat, *addCustomerHistory,
-        *addCustomerHistoryLine, *writeCounter, *markSale, *mergeLedger, *writeAccount,
-        *writeJournal;
+        *addCustomerHistoryLine, *writeCounter, *writeLineCost, *markSale, *mergeLedger,
+        *writeAccount, *writeJournal;
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
         {&checkSales, "SELECT invoice, flags, customer, body FROM sale ORDER BY day, invoice"},
         {&checkLines, "SELECT item, qty, amount, body FROM line WHERE invoice = ?1 ORDER BY n"},
@@ -684,7 +693,8 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int32_t 
          "SELECT invoice, flags, customer, body, day FROM sale WHERE (day, invoice) > (?2, ?1) "
          "ORDER BY day, invoice LIMIT 1"},
         {&copyLines, "INSERT OR IGNORE INTO line SELECT * FROM reg WHERE invoice = ?1"},
-        {&readLines, "SELECT item, qty, amount, body, n FROM line WHERE invoice = ?1 ORDER BY n"},
+        {&readLines,
+         "SELECT item, qty, amount, body, n, rowid FROM line WHERE invoice = ?1 ORDER BY n"},
         {&readOpen, "SELECT body FROM openitem WHERE customer = ?1 AND invoice = ?2"},
         {&writeOpen,
          "UPDATE openitem SET amount = amount + ?3, body = ?4 WHERE customer = ?1 AND invoice = "
@@ -706,7 +716,10 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int32_t 
         {&addCustomerHistory, "INSERT INTO custhist VALUES(?1, ?2, ?3, zeroblob(157))"},
         {&addCustomerHistoryLine, "INSERT INTO custhistline VALUES(?1, ?2, ?3, zeroblob(125))"},
         {&writeCounter, "UPDATE counter SET value = value + 1 WHERE name = 'POS'"},
-        {&markSale, "UPDATE sale SET flags = flags | 2 WHERE invoice = ?1"},
+        // each product line's cost where it was read, the sale's total cost
+        // with its posted mark: each record written whole, as the run does
+        {&writeLineCost, "UPDATE line SET body = ?2 WHERE rowid = ?1"},
+        {&markSale, "UPDATE sale SET flags = flags | 2, body = ?2 WHERE invoice = ?1"},
         {&mergeLedger,
          "INSERT INTO ledger VALUES(?1, ?2, ?3, zeroblob(84)) ON CONFLICT(account, side)"
          " DO UPDATE SET amount = amount + ?3"},
@@ -785,6 +798,7 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int32_t 
     std::string last;
     int lastDay = 0;
     int inCommit = 0;
+    std::vector<std::pair<sqlite3_int64, std::string>> costedLines;
     // (with checkOnly, the sales check's reads alone)
     for (; !checkOnly;) {
         sqlite3_bind_text(readSale, 1, last.c_str(), -1, SQLITE_TRANSIENT);
@@ -799,6 +813,8 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int32_t 
         std::snprintf(customer, sizeof customer, "%s",
                       reinterpret_cast<const char*>(sqlite3_column_text(readSale, 2)));
         lastDay = sqlite3_column_int(readSale, 4);
+        std::string saleBody(static_cast<const char*>(sqlite3_column_blob(readSale, 3)),
+                             static_cast<std::size_t>(sqlite3_column_bytes(readSale, 3)));
         sqlite3_reset(readSale);
         last = invoice;
         if (inCommit == 0)
@@ -819,6 +835,7 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int32_t 
             }
         sqlite3_bind_text(readLines, 1, invoice, -1, SQLITE_STATIC);
         double total = 0.0, cost = 0.0;
+        costedLines.clear();
         while (sqlite3_step(readLines) == SQLITE_ROW) {
             char item[16] = {};
             std::snprintf(item, sizeof item, "%s",
@@ -829,6 +846,14 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int32_t 
             if (item[0] != 'P')
                 continue;  // a service or a billing code: no stock
             cost += 4.0 * qty;
+            // the line's record with its cost, written back once the sale's
+            // other writes are made
+            std::string lineBody(static_cast<const char*>(sqlite3_column_blob(readLines, 3)),
+                                 static_cast<std::size_t>(sqlite3_column_bytes(readLines, 3)));
+            const double lineCost = 4.0 * qty;
+            if (lineBody.size() >= kLineCostAt + sizeof lineCost)
+                std::memcpy(lineBody.data() + kLineCostAt, &lineCost, sizeof lineCost);
+            costedLines.emplace_back(sqlite3_column_int64(readLines, 5), std::move(lineBody));
             sqlite3_bind_text(readProduct, 1, item, -1, SQLITE_STATIC);
             step(readProduct);
             sqlite3_bind_text(writeProduct, 1, item, -1, SQLITE_STATIC);
@@ -868,7 +893,16 @@ RawRun RawSqlite(const std::string& folder, const host::StoreDay& size, int32_t 
         sqlite3_bind_double(addStat, 2, total);
         sqlite3_bind_double(addStat, 3, cost);
         step(addStat);
+        for (const auto& [row, lineBody] : costedLines) {
+            sqlite3_bind_int64(writeLineCost, 1, row);
+            sqlite3_bind_blob(writeLineCost, 2, lineBody.data(), int(lineBody.size()),
+                              SQLITE_STATIC);
+            step(writeLineCost);
+        }
+        if (saleBody.size() >= kTotalCostAt + sizeof cost)
+            std::memcpy(saleBody.data() + kTotalCostAt, &cost, sizeof cost);
         sqlite3_bind_text(markSale, 1, invoice, -1, SQLITE_STATIC);
+        sqlite3_bind_blob(markSale, 2, saleBody.data(), int(saleBody.size()), SQLITE_STATIC);
         step(markSale);
         batchSales += total;
         batchCost += cost;
@@ -954,8 +988,9 @@ struct RawPgRun {
 // sale by date, the sale locked and read again, its lines and open items,
 // its products and customer read, the products written, the product and
 // customer history added to (one statement each), each line's activity
-// record added, the customer and the company's counter written and the
-// sale marked; an invoice on account also writes its open item and its
+// record added, the customer and the company's counter written, each
+// line's cost written and the sale marked with its total cost; an invoice
+// on account also writes its open item and its
 // payments back and adds its numbered customer history header and detail;
 // every tenth sale first copies its five lines from its register. Each
 // table has as many indexes as the run's data file has keys. The sales, their customers,
@@ -1076,7 +1111,7 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int32_t
     pg.Prepare("readregister",
                "SELECT n, item, amount FROM register WHERE invoice = $1 ORDER BY n");
     pg.Prepare("readlines",
-               "SELECT item, qty, amount, body FROM line WHERE invoice = $1 ORDER BY n");
+               "SELECT item, qty, amount, body, n FROM line WHERE invoice = $1 ORDER BY n");
     pg.Prepare("readopen",
                "SELECT body FROM openitem WHERE customer = $1 AND invoice = $2 AND status = 'O'");
     pg.Prepare("readproduct", "SELECT qty, value, body FROM product WHERE code = $1");
@@ -1092,7 +1127,17 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int32_t
                " ON CONFLICT(code, year) DO UPDATE SET sales = custhistory.sales + $2,"
                " cost = custhistory.cost + $3");
     pg.Prepare("writecustomer", "UPDATE customer SET balance = balance + 0 WHERE code = $1");
-    pg.Prepare("marksale", "UPDATE sale SET flags = flags | 2 WHERE invoice = $1");
+    // each product line's cost, the sale's total cost with its posted mark
+    const std::string lineCostAt = std::to_string(kLineCostAt + 1),
+                      totalCostAt = std::to_string(kTotalCostAt + 1);
+    pg.Prepare("writelinecost",
+               ("UPDATE line SET body = overlay(body placing float8send($3::float8) from " +
+                lineCostAt + ") WHERE invoice = $1 AND n = $2")
+                   .c_str());
+    pg.Prepare("marksale", ("UPDATE sale SET flags = flags | 2, body = overlay(body placing "
+                            "float8send($2::float8) from " +
+                            totalCostAt + ") WHERE invoice = $1")
+                               .c_str());
     pg.Prepare("mergeledger",
                "INSERT INTO ledger VALUES($1, $2, $3, decode(repeat('00', 84), 'hex'))"
                " ON CONFLICT(account, side) DO UPDATE SET amount = ledger.amount + $3");
@@ -1183,7 +1228,6 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int32_t
             total += amount;
             cost += 4.0 * qty;
         }
-        PQclear(lines);
         pg.Do("addcusthistory", {customer, std::to_string(total), std::to_string(cost)});
         pg.Do("writecustomer", {customer});
         if (onAccount) {
@@ -1191,7 +1235,12 @@ RawPgRun RawPostgres(const std::string& uri, const host::StoreDay& size, int32_t
             pg.Do("addcustinvoiceline", {customer, invoice});
         }
         pg.Do("writecounter", {});
-        pg.Do("marksale", {invoice});
+        for (int k = 0; k < PQntuples(lines); ++k) {
+            const double qty = std::atof(PQgetvalue(lines, k, 1));
+            pg.Do("writelinecost", {invoice, PQgetvalue(lines, k, 4), std::to_string(4.0 * qty)});
+        }
+        PQclear(lines);
+        pg.Do("marksale", {invoice, std::to_string(cost)});
         ledger[0] += total;
         ledger[1] += total;
         ledger[2] += cost;

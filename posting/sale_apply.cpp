@@ -31,6 +31,7 @@ class Applier {
 public:
     Applier(SaleFiles& files, const CheckedSalePosting& checked, SalePostingError& error)
         : files_(files),
+          checked_(checked),
           sale_(checked.Sale()),
           posting_(checked.Posting()),
           settings_(checked.Settings()),
@@ -91,6 +92,7 @@ private:
     }
 
     SaleFiles& files_;
+    const CheckedSalePosting& checked_;
     const TagSalesHdr& sale_;
     const SalePosting& posting_;
     const SalePostingSettings& settings_;
@@ -430,48 +432,22 @@ bool Applier::Salesperson()
                 s);
 }
 
-// Each costed line with the cost its stock moved by. A line is found by
-// its number and its bytes as the posting read them, so that another line
-// of the same number is never taken for it.
+// Each costed line with the cost its stock moved by, written where the
+// posting read it, over the bytes it read there: no read of its own (a
+// line changed since is refused, 80), and on a server sent with the
+// sale's next write. Lines alike (the same number and bytes) are each
+// written at their own place.
 bool Applier::Lines()
 {
-    if (posting_.costedLines.empty())
-        return true;
-    if (!Flush())
-        return false;
-    constexpr std::size_t kCostAt = offsetof(TagSalesDetail, Cost);
-    constexpr std::size_t kAfterCost = kCostAt + sizeof(double);
-    const auto same = [](const TagSalesDetail& a, const TagSalesDetail& b) {
-        const auto* x = reinterpret_cast<const unsigned char*>(&a);
-        const auto* y = reinterpret_cast<const unsigned char*>(&b);
-        return std::memcmp(x, y, kCostAt) == 0 &&
-               std::memcmp(x + kAfterCost, y + kAfterCost, sizeof a - kAfterCost) == 0;
-    };
     Table& lines = files_.lines;
     for (const SalePosting::CostedLine& costed : posting_.costedLines) {
-        const char* failure = "Error on updating the cost of line ";
-        const std::string number = std::to_string(costed.line.LineNo);
-        KeyBuffer key;
-        std::memcpy(key.bytes, costed.line.InvoiceNo, sizeof costed.line.InvoiceNo);
-        std::memcpy(key.bytes + sizeof costed.line.InvoiceNo, &costed.line.LineNo,
-                    sizeof costed.line.LineNo);
-        TagSalesDetail stored;
-        Status s = lines.Get(B_GET_EQUAL, key, stored);
-        while (s.Ok() && !same(stored, costed.line)) {
-            s = lines.Get(B_GET_NEXT, key, stored);
-            if (s.Ok() && (std::memcmp(stored.InvoiceNo, costed.line.InvoiceNo,
-                                       sizeof stored.InvoiceNo) != 0 ||
-                           stored.LineNo != costed.line.LineNo))
-                s = {B_KEY_NOT_FOUND, B_GET_NEXT, FileNo::SalesDetail};
-        }
-        if (s.Ok() && stored.Cost != costed.before)
-            s = {B_KEY_NOT_FOUND, B_GET_EQUAL, FileNo::SalesDetail};
-        if (s.Ok()) {
-            stored.Cost = costed.line.Cost;
-            s = lines.Update(stored);
-        }
+        TagSalesDetail line = costed.line;
+        Status s = lines.CurrentAsRead(checked_.LinePosition(costed.index));
+        if (s.Ok())
+            s = lines.Update(line);
         if (!s.Ok())
-            return Fail(failure + number + ".", s);
+            return Fail("Error on updating the cost of line " + std::to_string(line.LineNo) + ".",
+                        s);
     }
     return true;
 }

@@ -326,7 +326,8 @@ int SaleFiles::Read(FileNo file, const std::string& key, void* record, int size)
     return status;
 }
 
-Status SaleFiles::ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out)
+Status SaleFiles::ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& out,
+                            std::vector<uint32_t>& positions)
 {
     KeyBuffer key;
     std::memcpy(key.bytes, sale.InvoiceNo, sizeof sale.InvoiceNo);
@@ -342,7 +343,7 @@ Status SaleFiles::ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>
     for (int op = B_GET_GE, ask = std::clamp(lastLines_ + 1, 2, kLinesAtOnce);;
          op = B_GET_NEXT, ask = kLinesAtOnce) {
         int count = ask;
-        const Status s = lines.GetMany(op, key, lineBuffer_.data(), count);
+        const Status s = lines.GetMany(op, key, lineBuffer_.data(), count, linePositions_.data());
         if (!s.Ok())
             return s.NotFound() ? done() : s;
         for (int i = 0; i < count; ++i) {
@@ -350,6 +351,7 @@ Status SaleFiles::ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>
             if (std::memcmp(line.InvoiceNo, sale.InvoiceNo, sizeof line.InvoiceNo) != 0)
                 return done();
             out.push_back(line);
+            positions.push_back(linePositions_[size_t(i)]);
         }
         if (count < ask)
             return done();
@@ -500,7 +502,7 @@ std::optional<CheckedSalePosting> PrepareSalePosting(SaleFiles& files, const Tag
         ++g_snapshots;
         if (files.AsksAhead())
             files.ReadSaleAhead(sale, settings.statistics);
-        Status s = files.ReadLines(sale, snapshot.lines);
+        Status s = files.ReadLines(sale, snapshot.lines, p.linePositions_);
         if (!s.Ok())
             return readFailed(s, "Error on reading the lines of the sale.");
         if (settings.statistics) {

@@ -466,22 +466,23 @@ bool Builder::Inventory(double* amounts, const TagSalesDetail& line)
         move.cost = sign * m.cost;
         move.valueAfter = m.value;
         amounts[kCost] = Cents(amounts[kCost] + move.cost);
-        LineCost(line, m.cost);
+        LineCost(line, move.cost);
     }
     moveOf_.emplace_back(&line, out_.moves.size());
     out_.moves.push_back(move);
     return true;
 }
 
-// A costed line keeps what its stock moved by, signed as its amount (a
-// returned line's below zero), and the sale's total cost gives up the
-// line's old cost for it. A line that moved nothing keeps its cost.
+// A costed line keeps what its stock moved by, signed as the move (stock
+// that came back in below zero, whatever the line's amount: a product
+// returned at no price too), and the sale's total cost gives up the line's
+// old cost for it. A line that moved nothing keeps its cost.
 void Builder::LineCost(const TagSalesDetail& line, double cost)
 {
     if (IsZero(cost))
         return;
-    SalePosting::CostedLine costed{line, line.Cost};
-    costed.line.Cost = line.LineAmount < 0.0 ? -cost : cost;
+    SalePosting::CostedLine costed{line, static_cast<std::size_t>(&line - snap_.lines.data())};
+    costed.line.Cost = cost;
     out_.totalCost = Cents(out_.totalCost - line.Cost + costed.line.Cost);
     out_.costedLines.push_back(costed);
 }

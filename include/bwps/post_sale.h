@@ -21,6 +21,7 @@
 #define BWPS_POST_SALE_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -125,8 +126,10 @@ public:
     int Read(FileNo file, const std::string& key, void* record, int size);
     // The sale's lines in line order (read at once: one statement for a
     // sale of no more lines than the sale read before it, up to
-    // kLinesAtOnce) and its open receivable items.
-    Status ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& lines);
+    // kLinesAtOnce), each line's position in `positions`, and its open
+    // receivable items.
+    Status ReadLines(const TagSalesHdr& sale, std::vector<TagSalesDetail>& lines,
+                     std::vector<uint32_t>& positions);
     Status ReadOpenItems(const TagSalesHdr& sale, std::vector<TagOpenInvoice>& items);
     // Announces (in `ahead`, sent) the first reads of ReadLines and, with
     // openItems, of ReadOpenItems.
@@ -170,6 +173,7 @@ private:
     std::vector<std::pair<FileNo, std::string>> askAgain_;
     static constexpr int kLinesAtOnce = 16;
     std::array<TagSalesDetail, kLinesAtOnce> lineBuffer_{};
+    std::array<uint32_t, kLinesAtOnce> linePositions_{};
     int lastLines_ = kLinesAtOnce - 1;  // how many lines the last sale read had
 };
 
@@ -183,6 +187,9 @@ public:
     // The account a ledger line names, as the posting read it: 0 found
     // (copied into out), else not on file.
     int Account(const char* number, TagAccount& out) const;
+    // Where the sale's line of that place in the snapshot's lines was read
+    // (to be written back there, as ReadLines read it).
+    uint32_t LinePosition(std::size_t line) const { return linePositions_.at(line); }
 
 private:
     friend BWPS_EXPORT std::optional<CheckedSalePosting> PrepareSalePosting(
@@ -192,6 +199,7 @@ private:
     TagSalesHdr sale_{};
     SalePostingSettings settings_;
     mutable SaleSnapshot snapshot_;
+    std::vector<uint32_t> linePositions_;
     SalePosting posting_;
 };
 

@@ -13,6 +13,7 @@
 #ifndef BWPS_SALE_POSTING_H
 #define BWPS_SALE_POSTING_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -165,11 +166,12 @@ struct SalePosting {
     std::vector<HistoryBucket> history;
     std::vector<SalesDetailHistoryRecord> detailHistory;
     // The sale's cost as the posting leaves it: each costed line with the
-    // cost its stock moved by (signed as the line's amount), and the
-    // header's total cost, which gives up the lines' old costs for these.
+    // cost its stock moved by (below zero for stock that came back in), and
+    // the header's total cost, which gives up the lines' old costs for
+    // these.
     struct CostedLine {
-        TagSalesDetail line;  // as written back
-        double before = 0.0;  // the cost it held
+        TagSalesDetail line;    // as written back
+        std::size_t index = 0;  // its place in the snapshot's lines
     };
     std::vector<CostedLine> costedLines;
     double totalCost = 0.0;

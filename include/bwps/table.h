@@ -238,6 +238,13 @@ public:
                                       &count, positions),
                       op);
     }
+    // Makes the record at `position`, as a GetMany with positions gave it,
+    // current without reading it again (RecmanCurrentAsRead): an update
+    // then applies while the stored record is still that one (else 80).
+    Status CurrentAsRead(uint32_t position)
+    {
+        return Result(RecmanCurrentAsRead(handle_, position), B_GET_DIRECT);
+    }
     // The first record in the current key's order whose key `byKey` is at
     // or after `from` and whose bytes at `matchOffset` are `match` (none
     // when matchLength is 0), into `data`; the current key's value into

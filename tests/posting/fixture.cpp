@@ -230,6 +230,19 @@ void PostingTest::PutSale(const TagSalesHdr& given, const std::vector<SaleLine>&
     }
 }
 
+void PostingTest::PutLineAgain(const char* invoice, int16_t lineNo)
+{
+    uint16_t handle = 0;
+    ASSERT_EQ(BtrOpenFile(&handle, FilePath(bwps::No(bwps::FileNo::SalesDetail)).c_str(), 0, 0), 0);
+    uint8_t key[256] = {};
+    bwps::text::Put(reinterpret_cast<char*>(key), 11, invoice);
+    std::memcpy(key + 11, &lineNo, sizeof lineNo);
+    TagSalesDetail line{};
+    EXPECT_EQ(BtrGet(B_GET_EQUAL, handle, key, &line, sizeof line), 0);
+    EXPECT_EQ(BtrWrite(B_INSERT, handle, key, &line, sizeof line), 0);
+    BtrCloseFile(handle);
+}
+
 TagSalesHdr PostingTest::ReadSale(const char* invoice)
 {
     for (const TagSalesHdr& h : ReadAll<TagSalesHdr>(FilePath(bwps::No(bwps::FileNo::SalesHeader))))

@@ -86,6 +86,9 @@ protected:
     void SetAccountingFolder(const std::string& folder);
     // Stores a sale header and its lines (line numbers from 1).
     void PutSale(const TagSalesHdr& header, const std::vector<SaleLine>& lines);
+    // Stores a sale's line once more, of the same number and bytes (the
+    // lines file's key takes duplicates).
+    void PutLineAgain(const char* invoice, int16_t lineNo);
     TagSalesHdr ReadSale(const char* invoice);
 
     // The ledger as stored.

@@ -541,6 +541,13 @@ RECMAN_API int RecmanGetMany(uint16_t handle, int op, void* key, void* data, int
  * positions[i] (room for *count of them; null: none given). */
 RECMAN_API int RecmanGetManyAt(uint16_t handle, int op, void* key, void* data, int length,
                                int* count, uint32_t* positions);
+/* Makes the record at `position` the handle's current record as one of
+ * its get-many reads with positions gave it (RecmanGetManyAt; those from
+ * its last from a key on), without reading it again: an update or delete
+ * then applies while the stored record is still the one read (80 when it
+ * changed or went since). No lock is taken. 43 when those reads gave no
+ * record at that position. */
+RECMAN_API int RecmanCurrentAsRead(uint16_t handle, uint32_t position);
 
 /* The first record in the order of the handle's current key whose key
  * `byKey` is at or after `from` (a key buffer of that key, compared as a

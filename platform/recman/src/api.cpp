@@ -100,6 +100,9 @@ struct Handle {
     size_t keptValidFrom = 0;
     Snapshot keptSign{};
     int walkRun = 0;  // steps of a walk by key in a row
+    // The rows the get-many reads with positions gave, from the last from
+    // a key on, each as read (RecmanCurrentAsRead).
+    RowSet given;
     // Locks held.
     bool hasSingle = false;
     uint32_t single = 0;
@@ -2828,6 +2831,8 @@ int getMany(uint16_t handle, int op, void* key, void* data, int length, int* cou
         // its kept rows)
         dropAhead(*h);
         h->runOp = -1;
+        if (op == B_GET_GE)
+            h->given.clear();
         RowSet* rows = &h->ahead;
         size_t first = 0, given = 0;
         if (op == B_GET_GE && takeKept(*h, enc, false, size_t(most), first, given)) {
@@ -2860,11 +2865,14 @@ int getMany(uint16_t handle, int op, void* key, void* data, int length, int* cou
         auto* out = static_cast<uint8_t*>(data);
         for (size_t i = 0; i < given; ++i) {
             uint8_t* slot = out + i * size_t(length);
-            const size_t n = std::min(size_t(length), rows->items[first + i].len);
+            const RowSet::Item& item = rows->items[first + i];
+            const size_t n = std::min(size_t(length), item.len);
             std::memcpy(slot, rows->data(first + i), n);
             std::memset(slot + n, 0, size_t(length) - n);
-            if (positions)
-                positions[i] = rows->items[first + i].pos;
+            if (positions) {
+                positions[i] = item.pos;
+                h->given.add(item.pos, item.ver, rows->data(first + i), item.len);
+            }
         }
         const size_t last = given - 1;
         const RowView view = viewAt(*rows, first + last);
@@ -2922,6 +2930,30 @@ int RecmanGetManyAt(uint16_t handle, int op, void* key, void* data, int length, 
                     uint32_t* positions)
 {
     return getMany(handle, op, key, data, length, count, positions);
+}
+
+int RecmanCurrentAsRead(uint16_t handle, uint32_t position)
+{
+    try {
+        Handle* h = getHandle(handle);
+        if (!h)
+            return B_FILE_NOT_OPEN;
+        const RowSet& rows = h->given;
+        for (size_t i = rows.size(); i-- > 0;) {
+            if (rows.items[i].pos != position)
+                continue;
+            dropAhead(*h);
+            h->runOp = -1;
+            setCurrent(*h, viewAt(rows, i));
+            // the caller got no data here: an update keeps what it may not know
+            h->lastLength = 0;
+            h->lastTruncated = true;
+            return 0;
+        }
+        return B_INVALID_RECORD_ADDRESS;
+    } catch (...) {
+        return B_IO_ERROR;
+    }
 }
 
 int RecmanReadAhead(int count, const uint16_t* handles, const void* const* keys, const int* records)

@@ -522,6 +522,64 @@ TEST_F(PostingRunTest, TheLastUnitOutCostsWhatValueIsLeft)
     }
 }
 
+// Each product line keeps the cost its stock moved by, written on the line
+// the posting read: stock that came back in costs below zero whatever the
+// line's amount, and two lines alike (the same number and bytes, as the
+// lines file's key allows) each get their own cost. The sale's total cost
+// is the sum of its lines'.
+TEST_F(PostingRunTest, EachProductLineKeepsTheCostItsStockMovedBy)
+{
+    struct Case {
+        const char* what;
+        std::vector<SaleLine> lines;
+        bool firstTwice;            // the first line stored twice, alike
+        std::vector<double> costs;  // each stored line's, in key order
+    } cases[] = {
+        {"a product returned at no price", {{'P', "WIDGET", "", -1.0, 0.0}}, false, {-4.0}},
+        {"a product returned with its refund", {{'P', "WIDGET", "", -1.0, -10.0}}, false, {-4.0}},
+        {"a product given at no price", {{'P', "WIDGET", "", 1.0, 0.0}}, false, {4.0}},
+        {"two lines alike", {{'P', "WIDGET", "", 1.0, 10.0}}, true, {4.0, 4.0}},
+        {"two lines alike, then one returned at no price",
+         {{'P', "GADGET", "", 2.0, 30.0}, {'P', "WIDGET", "", -1.0, 0.0}},
+         true,
+         {20.0, 20.0, -4.0}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutProduct("WIDGET", 1, 4.0);
+        PutProduct("GADGET", 1, 10.0);
+        char invoice[11];
+        std::snprintf(invoice, sizeof invoice, "%010d", 8100 + ++n);
+        double total = 0.0;
+        for (const SaleLine& l : c.lines)
+            total += l.extended;
+        if (c.firstTwice)
+            total += c.lines.front().extended;
+        TagSalesHdr sale = Sale(invoice, 1, total);
+        sale.Subtotal = total;
+        bwps::text::Put(sale.Tender1, "CASH");
+        sale.TenderAmount1 = sale.Tendered = total;
+        PutSale(sale, c.lines);
+        if (c.firstTwice)
+            PutLineAgain(invoice, 1);
+        const std::string transcript = Run();
+        ASSERT_TRUE(ReadSale(invoice).Flags & SALE_POSTED) << transcript;
+        std::vector<double> costs;
+        Each<TagSalesDetail>(bwps::No(bwps::FileNo::SalesDetail), [&](const TagSalesDetail& l) {
+            if (std::memcmp(l.InvoiceNo, invoice, 10) == 0)
+                costs.push_back(l.Cost);
+        });
+        ASSERT_EQ(costs.size(), c.costs.size());
+        double sum = 0.0;
+        for (std::size_t i = 0; i < costs.size(); ++i) {
+            EXPECT_NEAR(costs[i], c.costs[i], 1e-9) << "line " << i + 1;
+            sum += costs[i];
+        }
+        EXPECT_NEAR(ReadSale(invoice).TotalCost, sum, 1e-9);
+    }
+}
+
 // A completed layaway is its customer's sale: the customer is found through
 // the layaway, and an unknown layaway stops the run with the sale unposted.
 TEST_F(PostingRunTest, ACompletedLayawayIsPostedToTheLayawaysCustomer)

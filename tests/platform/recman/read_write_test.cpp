@@ -145,6 +145,123 @@ TEST_F(Keyed, GetManyCutsOrFillsEachRecordToTheLengthAsked)
     EXPECT_EQ(RecmanGetMany(h, B_GET_GE, &from, cut, 8, &count), B_INVALID_OPERATION);
 }
 
+// A record a get-many with positions gave is made current where it was
+// read, with no read of its own, and updated there: the update is refused
+// (80) when the record changed or went since that read, also by this
+// handle's own update; a position the reads since the last from a key did
+// not give is 43. Inside a transaction whose writes go later, records at
+// two places are each written where they were read.
+TEST_F(Keyed, ARecordAGetManyGaveIsUpdatedWhereItWasRead)
+{
+    uint16_t other = 0;
+    ASSERT_EQ(BtrOpenFile(&other, path("k.db").c_str(), 0, 0), 0);
+    const auto byTag = [&](const char* tag, Rec& r) {
+        uint8_t key[16] = {};
+        std::memcpy(key, tag, 4);
+        EXPECT_EQ(BtrSetDefaults(other, 1, -1), 0);
+        return BtrGet(B_GET_EQUAL, other, key, &r, 16);
+    };
+    struct Case {
+        const char* name;
+        // between the read (records 20 from the key: BBBB and CCCC) and the
+        // update
+        std::function<void(uint32_t at)> meanwhile;
+        const char* take;
+        int taken, updated;
+    };
+    const Case cases[] = {
+        {"as read", [](uint32_t) {}, "BBBB", 0, 0},
+        {"changed by another handle",
+         [&](uint32_t) {
+             Rec r{};
+             ASSERT_EQ(byTag("CCCC", r), 0);
+             r.pad[0] = 'o';
+             ASSERT_EQ(BtrWrite(B_UPDATE, other, nullptr, &r, 16), 0);
+         },
+         "CCCC", 0, B_CONFLICT},
+        {"written already through this handle",
+         [&](uint32_t at) {
+             Rec r{};
+             ASSERT_EQ(byTag("BBBB", r), 0);
+             ASSERT_EQ(RecmanCurrentAsRead(h, at), 0);
+             r.pad[0] = 't';
+             ASSERT_EQ(BtrWrite(B_UPDATE, h, nullptr, &r, 16), 0);
+         },
+         "BBBB", 0, B_CONFLICT},
+        {"read again from a key that does not give it",
+         [&](uint32_t) {
+             int32_t from = 30;
+             Rec got[2] = {};
+             uint32_t positions[2] = {};
+             int count = 2;
+             ASSERT_EQ(RecmanGetManyAt(h, B_GET_GE, &from, got, 16, &count, positions), 0);
+         },
+         "BBBB", B_INVALID_RECORD_ADDRESS, 0},
+        {"deleted by another handle",
+         [&](uint32_t) {
+             Rec r{};
+             ASSERT_EQ(byTag("CCCC", r), 0);
+             ASSERT_EQ(BtrWrite(B_DELETE, other, nullptr, &r, 16), 0);
+         },
+         "CCCC", 0, B_CONFLICT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(BtrSetDefaults(h, 0, -1), 0);
+        int32_t from = 20;
+        Rec got[2] = {};
+        uint32_t positions[2] = {};
+        int count = 2;
+        ASSERT_EQ(RecmanGetManyAt(h, B_GET_GE, &from, got, 16, &count, positions), 0);
+        ASSERT_EQ(count, 2);
+        const int at = tagOf(got[0]) == c.take ? 0 : 1;
+        ASSERT_EQ(tagOf(got[at]), c.take);
+        c.meanwhile(positions[at]);
+        // another record read by the handle since: no matter
+        Rec first{};
+        int32_t ten = 10;
+        ASSERT_EQ(BtrGet(B_GET_EQUAL, h, &ten, &first, 16), 0);
+        ASSERT_EQ(RecmanCurrentAsRead(h, positions[at]), c.taken);
+        if (c.taken != 0)
+            continue;
+        Rec written = got[at];
+        std::memcpy(written.pad, "written", 7);
+        EXPECT_EQ(BtrWrite(B_UPDATE, h, nullptr, &written, 16), c.updated);
+        Rec stored{};
+        if (c.updated == 0) {
+            ASSERT_EQ(byTag(c.take, stored), 0);
+            EXPECT_EQ(std::string(stored.pad, 7), "written");
+        }
+    }
+
+    // two records of one key value, in a transaction whose writes go later
+    Rec twin = rec(40, "EEEE"), again = rec(40, "FFFF");
+    ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, &twin, 16), 0);
+    ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, &again, 16), 0);
+    ASSERT_EQ(BtrSetDefaults(h, 0, -1), 0);
+    ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+    ASSERT_EQ(RecmanDeferWrites(h, 1), 0);
+    int32_t from = 40;
+    Rec got[2] = {};
+    uint32_t positions[2] = {};
+    int count = 2;
+    ASSERT_EQ(RecmanGetManyAt(h, B_GET_GE, &from, got, 16, &count, positions), 0);
+    ASSERT_EQ(count, 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(RecmanCurrentAsRead(h, positions[i]), 0);
+        Rec written = got[i];
+        written.pad[0] = char('1' + i);
+        ASSERT_EQ(BtrWrite(B_UPDATE, h, nullptr, &written, 16), 0);
+    }
+    ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+    for (int i = 0; i < 2; ++i) {
+        Rec stored{};
+        ASSERT_EQ(byTag(tagOf(got[i]).c_str(), stored), 0);
+        EXPECT_EQ(stored.pad[0], char('1' + i));
+    }
+    BtrCloseFile(other);
+}
+
 TEST_F(Keyed, KeyedGetsFindTheRightRecordAndGiveBackItsKey)
 {
     struct Case {
