@@ -162,19 +162,19 @@ int main(int argc, char** argv)
         double load[3] = {};
         getloadavg(load, 3);
         // The last phase's walk shows the first data file's name first.
-        const Timed run = Run(bwpos,
-                              {"--company", company, "--user", "", "--password", "", "--script",
-                               script, "113"},
-                              folder, GetDataFileName(1));
+        const Timed run =
+            Run(bwpos,
+                {"--company", company, "--user", "", "--password", "", "--script", script, "113"},
+                folder, GetDataFileName(1));
         std::printf(
             "verify of all files at %ld sales: processor %.2f s, wall %.2f s, last phase %.2f s, "
             "silent at most %.2f s, exit %d (load before %.1f)\n",
             sales, run.processor, run.seconds, run.markAt >= 0 ? run.seconds - run.markAt : -1.0,
             run.longestSilence, run.status, load[0]);
         if (run.status != 0 || run.markAt < 0)
-            std::fputs(run.output.substr(run.output.size() > 4096 ? run.output.size() - 4096 : 0)
-                           .c_str(),
-                       stderr);
+            std::fputs(
+                run.output.substr(run.output.size() > 4096 ? run.output.size() - 4096 : 0).c_str(),
+                stderr);
         std::fflush(stdout);
         fs::remove_all(company);
     }

@@ -108,7 +108,8 @@ bool WriteKeptNumbers(FileNo header, const std::vector<KeptNumber>& kept)
     const int fd = ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
     if (fd < 0)
         return false;
-    const bool whole = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const bool whole =
+        ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     const bool synced = whole && ::fsync(fd) == 0;
     ::close(fd);
     if (!synced || ::rename(written.c_str(), path.c_str()) != 0) {
@@ -172,8 +173,7 @@ std::unordered_set<std::string> HeadersSetAside(FileNo header, int width)
         std::string number(reinterpret_cast<const char*>(mended.data()),
                            static_cast<size_t>(width));
         if (!kept.insert(std::move(number)).second)
-            aside.emplace(reinterpret_cast<const char*>(record.data()),
-                          static_cast<size_t>(width));
+            aside.emplace(reinterpret_cast<const char*>(record.data()), static_cast<size_t>(width));
     }
     return aside;
 }
@@ -197,8 +197,8 @@ bool LinesSetAside::Carries(const uint8_t* line, int length) const
 {
     if (width <= 0 || length < width || numbers.empty())
         return false;
-    return numbers.count(std::string(reinterpret_cast<const char*>(line),
-                                     static_cast<size_t>(width))) != 0;
+    return numbers.count(
+               std::string(reinterpret_cast<const char*>(line), static_cast<size_t>(width))) != 0;
 }
 
 bool NoteHeadersSetAside(FileNo header, const std::vector<std::string>& numbers)
@@ -231,7 +231,8 @@ bool NoteLinesSetAside(const LinesSetAside& aside)
     std::vector<KeptNumber> kept = ReadKeptNumbers(aside.header);
     const std::vector<KeptNumber> before = kept;
     const int lines = No(aside.lines);
-    std::erase_if(kept, [&](const KeptNumber& k) { return k.lines == lines && k.state == kPending; });
+    std::erase_if(kept,
+                  [&](const KeptNumber& k) { return k.lines == lines && k.state == kPending; });
     for (const std::string& number : aside.now) {
         const KeptNumber done{lines, kDone, number};
         if (std::find(kept.begin(), kept.end(), done) == kept.end())
