@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <recman.h>
@@ -339,6 +340,11 @@ struct RecoverFiles {
     uint16_t slots[FILE_LIST_SLOTS] = {};
     uint8_t spec[FILE_SPEC_SIZE] = {};
     bool sourceOpen = false;
+    // A lines file: the lines it sets aside with their headers.
+    LinesSetAside linesAside;
+    // A header file: the numbers (as read) of the headers it set aside for
+    // another of the same number.
+    std::vector<std::string> headersAside;
 };
 
 int CreateQueryExportFile(RecoverFiles& f)
@@ -640,20 +646,6 @@ int KeepRejectedRecord(RecoverFiles& f, const uint8_t* record, int length)
     return 0;
 }
 
-// The headers a recover of the lines' header file sets aside, by their
-// numbers as read (HeadersSetAside), for a recover of a lines file.
-struct SetAsideLines {
-    int width = 0;
-    std::vector<std::string> numbers;
-    bool Carries(const uint8_t* line, int length) const
-    {
-        if (width <= 0 || length < width)
-            return false;
-        const std::string number(reinterpret_cast<const char*>(line), static_cast<size_t>(width));
-        return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
-    }
-};
-
 int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int32_t* interrupted,
                 int quiet)
 {
@@ -671,7 +663,7 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
     if (status != 0) {
         if (status == B_END_OF_FILE)
             return 0;
-        ShowRecordManagerError(status, 1, B_STEP_FIRST, f.oldPath.c_str(), 0);
+        ShowRecordManagerError(status, 1, B_STEP_FIRST, f.path.c_str(), 0);
         return status;
     }
     // Fields an earlier build kept otherwise (padded or aligned otherwise,
@@ -684,14 +676,15 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
     const bool ownFile = kind == FOLDER_DATA || kind == FOLDER_SHARED || kind == FOLDER_ACCOUNTING;
     const std::vector<bwps::text::KeyText> keyTexts =
         ownFile ? bwps::text::KeyTextsOf(target) : std::vector<bwps::text::KeyText>();
-    // The lines of a header this recover's header file sets aside go aside
-    // with it, as read: mended, they would join the header kept.
-    SetAsideLines aside;
-    if (ownFile) {
-        const FileNo header = HeaderFileOf(static_cast<FileNo>(f.fileNumber), &aside.width);
-        if (header != FileNo::None)
-            aside.numbers = HeadersSetAside(header, aside.width);
-    }
+    // The lines of a header a recover of their header file sets aside go
+    // aside with it, as read: mended, they would join the header kept.
+    const LinesSetAside& aside = f.linesAside;
+    if (ownFile)
+        f.linesAside = NumbersOfLinesSetAside(static_cast<FileNo>(f.fileNumber));
+    // A header file: the numbers of its headers, mended, to tell those set
+    // aside for another of the same number.
+    const int numberWidth = ownFile ? HeaderNumberWidth(static_cast<FileNo>(f.fileNumber)) : 0;
+    std::unordered_set<std::string> numbers;
     RecordCount count(total);
     int32_t shownPercent = -1;
     // The rebuilt file is written in batches of records, each one
@@ -747,6 +740,9 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
             else
                 bwps::text::MendKeyTexts(file, keyTexts, buffer.data(), held);
         }
+        const bool repeated =
+            numberWidth > 0 && recordLength >= numberWidth &&
+            !numbers.emplace(reinterpret_cast<const char*>(buffer.data()), numberWidth).second;
         status = aside.Carries(asRead.data(), static_cast<int>(asRead.size()))
                      ? B_DUPLICATE_KEY
                      : target.Write(B_INSERT, buffer.data(), variable ? length : 0).status;
@@ -762,6 +758,9 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
                 ShowRecordManagerError(status, 1, B_INSERT, f.rejectPath.c_str(), 0);
                 return status;
             }
+            if (repeated)
+                f.headersAside.emplace_back(reinterpret_cast<const char*>(asRead.data()),
+                                            static_cast<size_t>(numberWidth));
         }
         if (++inBatch == kBatchRecords && (status = commit()) != 0)
             return status;
@@ -776,7 +775,7 @@ int CopyRecords(RecoverFiles& f, int32_t total, UtilityRunContext* context, int3
     }
     if (status == B_END_OF_FILE)
         return commit();
-    ShowRecordManagerError(status, 1, B_STEP_NEXT, f.oldPath.c_str(), 0);
+    ShowRecordManagerError(status, 1, B_STEP_NEXT, f.path.c_str(), 0);
     // A file that cannot be read past a damaged place: the records read
     // before it make the rebuilt file, and the damaged file is kept.
     if (status == B_IO_ERROR) {
@@ -1034,9 +1033,20 @@ BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* i
         status = CheckRecordLengths(f);
     if (status == 0)
         status = CopyRecords(f, total, context, interrupted, quiet);
+    // The numbers of the headers set aside are kept before the rebuilt file
+    // takes the data file's place: their lines go aside whenever the lines
+    // file is recovered, before this file or after it.
+    if (status == 0 && !NoteHeadersSetAside(static_cast<FileNo>(f.fileNumber), f.headersAside)) {
+        status = B_IO_ERROR;
+        ShowRecordManagerError(status, 1, B_INSERT, f.rejectPath.c_str(), 0);
+    }
     status = FinishRecover(f, status);
     if (status == 0)
         FinishRebuiltFile(f.fileNumber, f.path);
+    if (status == 0 && !NoteLinesSetAside(f.linesAside)) {
+        status = B_IO_ERROR;
+        ShowRecordManagerError(status, 1, B_INSERT, f.rejectPath.c_str(), 0);
+    }
     if (f.rejected > 0)
         bwps1::convert::ShowMessageWithLine(
             bwps::msg::kRecordsKeptAside, f.rejectPath.substr(f.rejectPath.rfind('/') + 1) + ": " +
@@ -1047,6 +1057,16 @@ BWPS1_API int RecoverFile(UtilityRunContext* context, int fileNumber, int32_t* i
                                             f.damagedPath.substr(f.damagedPath.rfind('/') + 1));
     if (status != 0 && !Refusal().empty())
         bwps1::convert::ShowMessageWithLine(bwps::msg::kDamagedFileNameTaken, Refusal());
+    // The lines of the headers set aside in a file the check table does not
+    // list (the customers of a promotion), which no Recover of all files
+    // reaches, go aside with them now.
+    if (status == 0 && !f.headersAside.empty())
+        for (const FileNo lines : LinesFilesOf(static_cast<FileNo>(fileNumber)))
+            if (status == 0 && FindCheckEntry(No(lines)) == nullptr) {
+                status = RecoverFile(context, No(lines), interrupted, quiet);
+                if (status == B_FILE_NOT_FOUND)
+                    status = 0;
+            }
     return status;
 }
 
@@ -1073,67 +1093,4 @@ BWPS1_API int RunUtilityOverAllFiles(UtilityRunContext* context, int selection, 
 int RecoverAllFilesButOwnOpen(UtilityRunContext* context, int* current, int32_t* interrupted)
 {
     return OverAllFiles(context, CHECK_ALL_FILES, UTILITY_RECOVER, current, interrupted, 1, true);
-}
-
-// ---- Headers set aside by Recover, and their lines
-
-namespace {
-
-// A lines file and the file of the documents its lines belong to, the
-// lines naming theirs by the first `width` bytes of both records.
-struct DocumentLines {
-    FileNo lines, header;
-    int width;
-};
-constexpr DocumentLines kDocumentLines[] = {
-    {FileNo::AssemblyDetail, FileNo::AssemblyHeader, 11},
-    {FileNo::LedgerDetail, FileNo::LedgerHeader, 18},
-    {FileNo::LayawayDetail, FileNo::LayawayHeader, 11},
-    {FileNo::SalesDetail, FileNo::SalesHeader, 11},
-    {FileNo::QuoteDetail, FileNo::QuoteHeader, 11},
-    {FileNo::PromotionProducts, FileNo::PromotionHeader, 11},
-    {FileNo::PromotionCustomers, FileNo::PromotionHeader, 11},
-};
-
-}  // namespace
-
-FileNo HeaderFileOf(FileNo lines, int* width)
-{
-    for (const DocumentLines& d : kDocumentLines)
-        if (d.lines == lines) {
-            *width = d.width;
-            return d.header;
-        }
-    *width = 0;
-    return FileNo::None;
-}
-
-std::vector<std::string> HeadersSetAside(FileNo header, int width)
-{
-    std::vector<std::string> aside, kept;
-    bwps::Table table;
-    if (!table.Open(header).Ok())
-        return aside;
-    std::vector<uint8_t> record(
-        std::max<size_t>(static_cast<size_t>(GetDataFileRecordLength(No(header))), 4096));
-    uint8_t key[256] = {};
-    const int size = static_cast<int>(record.size());
-    for (bwps::Status st = table.Get(B_STEP_FIRST, key, record.data(), size); st.Ok();
-         st = table.Get(B_STEP_NEXT, key, record.data(), size)) {
-        const int length = table.BytesRead();
-        if (length < width)
-            continue;
-        std::vector<uint8_t> mended(record.begin(), record.begin() + length);
-        if (bwps::text::RecordLayoutOf(header, mended.data(), length) != nullptr)
-            bwps::text::MendRecord(header, mended.data(), length);
-        const std::string asRead(reinterpret_cast<const char*>(record.data()),
-                                 static_cast<size_t>(width));
-        const std::string number(reinterpret_cast<const char*>(mended.data()),
-                                 static_cast<size_t>(width));
-        if (std::find(kept.begin(), kept.end(), number) != kept.end())
-            aside.push_back(asRead);
-        else
-            kept.push_back(number);
-    }
-    return aside;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "bwps/check_table.h"
@@ -174,8 +175,39 @@ BWPS1_API int VerifyInvoices(UtilityRunContext* context, int32_t* interrupted);
 // a promotion's, a sale's ...), the lines naming theirs by the first
 // `width` bytes they share with it; None when `lines` is no lines file.
 bwps::FileNo HeaderFileOf(bwps::FileNo lines, int* width);
+// The files that hold lines of the records of `header`.
+std::vector<bwps::FileNo> LinesFilesOf(bwps::FileNo header);
+// The width of the number that names a header of `header` in its lines; 0
+// when no file holds lines of its records.
+int HeaderNumberWidth(bwps::FileNo header);
 // The numbers (the first `width` bytes, as read) of the headers of the
 // file that a Recover of it sets aside: of those whose key in the declared
 // form is the same, every one after the first in the file. The lines that
-// carry such a number are set aside with their header.
-std::vector<std::string> HeadersSetAside(bwps::FileNo header, int width);
+// carry such a number are set aside with their header. The walk shows its
+// count.
+std::unordered_set<std::string> HeadersSetAside(bwps::FileNo header, int width);
+
+// The numbers whose lines a Recover of a lines file sets aside: those of
+// the headers a Recover of their file would set aside now (`now`), and
+// those an earlier Recover of it set aside, kept beside its REJ file until
+// a Recover of this lines file has set their lines aside too. Verify counts
+// the lines by the same numbers.
+struct LinesSetAside {
+    bwps::FileNo lines = bwps::FileNo::None;
+    bwps::FileNo header = bwps::FileNo::None;
+    int width = 0;
+    std::unordered_set<std::string> now;
+    std::unordered_set<std::string> numbers;  // `now` and those kept
+    // The line (as read) carries one of the numbers.
+    bool Carries(const uint8_t* line, int length) const;
+};
+LinesSetAside NumbersOfLinesSetAside(bwps::FileNo lines);
+// A Recover of a header file set aside the headers of these numbers (as
+// read): each lines file of theirs keeps them until a Recover of it sets
+// their lines aside, unless one did already. False when they cannot be
+// kept.
+bool NoteHeadersSetAside(bwps::FileNo header, const std::vector<std::string>& numbers);
+// A Recover of the lines file set aside the lines of `aside.numbers`: those
+// kept for it are done with, and those of `now` are noted as done, so the
+// Recover of the header file that follows leaves none kept for it.
+bool NoteLinesSetAside(const LinesSetAside& aside);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -845,7 +846,7 @@ struct KeyFormCount {
 // `probe`), or one out of form seen before (in `seen`).
 bool ClashesWhenMended(bwps::Table& probe, const std::vector<std::pair<int, KeySegments>>& keys,
                        const std::vector<uint8_t>& record, const std::vector<uint8_t>& mended,
-                       std::vector<std::string>& seen)
+                       std::unordered_set<std::string>& seen)
 {
     bool clash = false;
     // one byte more than the record: a longer record is another one
@@ -854,10 +855,8 @@ bool ClashesWhenMended(bwps::Table& probe, const std::vector<std::pair<int, KeyS
         std::string key = KeyBytes(segments, mended);
         if (key.empty() || key == KeyBytes(segments, record))
             continue;
-        const std::string tagged = std::to_string(number) + ':' + key;
-        for (const std::string& s : seen)
-            clash = clash || s == tagged;
-        seen.push_back(tagged);
+        if (!seen.insert(std::to_string(number) + ':' + key).second)
+            clash = true;
         uint8_t bytes[256] = {};
         std::memcpy(bytes, key.data(), std::min(key.size(), sizeof bytes - 1));
         if (probe.SetKey(number).Ok() &&
@@ -877,7 +876,8 @@ KeyFormCount CountKeyForms(FileNo file, bwps::Table& table, UtilityRunContext* c
     const auto keys = UniqueKeysOf(table);
     bwps::Table probe;
     const bool probing = !keys.empty() && probe.Open(file).Ok();
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen;
+    RecordCount shown(table.RecordCount());
     // Each record is read whole, at the length it has: a variable-length
     // file's records run past the length the catalogue gives its files.
     std::vector<uint8_t> buffer(
@@ -902,6 +902,7 @@ KeyFormCount CountKeyForms(FileNo file, bwps::Table& table, UtilityRunContext* c
         Poll(context, interrupted);
         if (Stopped(interrupted))
             break;
+        shown.Step("Record");
         const int length = table.BytesRead();
         const bool laidOut = bwps::text::RecordLayoutOf(file, buffer.data(), length) != nullptr;
         const bwps::text::RecordFormCount judged =
@@ -923,29 +924,23 @@ KeyFormCount CountKeyForms(FileNo file, bwps::Table& table, UtilityRunContext* c
     return count;
 }
 
-// The lines of a lines file that carry the number of a header a Recover
-// of their header file sets aside (HeadersSetAside).
+// The lines of a lines file that a Recover of it sets aside with their
+// headers (NumbersOfLinesSetAside), counted as they are read.
 long LinesOfHeadersSetAside(FileNo file, bwps::Table& lines)
 {
-    int width = 0;
-    const FileNo header = HeaderFileOf(file, &width);
-    if (header == FileNo::None)
-        return 0;
-    const std::vector<std::string> numbers = HeadersSetAside(header, width);
-    if (numbers.empty())
+    const LinesSetAside aside = NumbersOfLinesSetAside(file);
+    if (aside.numbers.empty())
         return 0;
     long count = 0;
     std::vector<uint8_t> record(
         std::max<size_t>(static_cast<size_t>(GetDataFileRecordLength(No(file))), 4096));
     uint8_t key[256] = {};
     const int size = static_cast<int>(record.size());
+    RecordCount shown(lines.RecordCount());
     for (bwps::Status st = lines.Get(B_STEP_FIRST, key, record.data(), size); st.Ok();
          st = lines.Get(B_STEP_NEXT, key, record.data(), size)) {
-        if (lines.BytesRead() < width)
-            continue;
-        const std::string number(reinterpret_cast<const char*>(record.data()),
-                                 static_cast<size_t>(width));
-        if (std::find(numbers.begin(), numbers.end(), number) != numbers.end())
+        shown.Step("Line");
+        if (aside.Carries(record.data(), lines.BytesRead()))
             ++count;
     }
     return count;
@@ -971,6 +966,7 @@ void VerifyKeyForms(UtilityRunContext* context, int32_t* interrupted)
         bwps::Table table;
         if (!table.Open(file).Ok())
             continue;
+        AddStatusLine(0, 0, GetDataFileName(fileNumber));
         const KeyFormCount found = CountKeyForms(file, table, context, interrupted);
         const std::string name = GetDataFileName(fileNumber);
         std::string line;

@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "bwps/catalogue.h"
 #include "bwps/messages.h"
 #include "bwps/records.h"
+#include "bwps/stored_text.h"
 #include "bwps/table.h"
 #include "bwps/users.h"
 #include "fx.h"
@@ -190,8 +192,15 @@ int AuditLog::Register(int kind, ENTITY_TYPE type, int changeType, const char* k
     std::tm local{};
     localtime_r(&now, &local);
     std::memset(&record_, 0, sizeof record_);
-    std::memcpy(record_.UserId, userId_, sizeof record_.UserId);
-    record_.UserId[sizeof record_.UserId - 1] = '\0';
+    // The texts in their declared form: a user id the user screen keeps
+    // blank padded, or a code its file keeps so, is kept here NUL padded.
+    const auto putText = [&](char* field, std::size_t width, const char* text) {
+        const std::string_view given(text, strnlen(text, width));
+        bwps::text::PutStoredAt(FileNo::AuditLog, &record_,
+                                static_cast<int>(field - reinterpret_cast<char*>(&record_)), width,
+                                bwps::text::TrimRight(given));
+    };
+    putText(record_.UserId, sizeof record_.UserId, userId_);
     record_.Date = FxSystemDate();
     record_.Time = local.tm_hour * 100 + local.tm_min;
     record_.EntityType = kind == 0 ? type + productOffset_ : type;
@@ -206,7 +215,7 @@ int AuditLog::Register(int kind, ENTITY_TYPE type, int changeType, const char* k
     record_.TimeText[4] = static_cast<char>('0' + minute % 10);
     record_.TimeText[5] = '\0';
     if (keyText != nullptr)
-        std::strncpy(record_.KeyText, keyText, sizeof record_.KeyText - 1);
+        putText(record_.KeyText, sizeof record_.KeyText, keyText);
     return RegAuditLog();
 }
 

@@ -173,6 +173,37 @@ TEST_F(FormsTest, AUserIdAnEarlierRecoverPaddedIsNamedAndMended)
     EXPECT_EQ(signedIn.status, 0) << signedIn.out;
 }
 
+// A company set up only through the program's own screens: the
+// supervisor's password, a user given every right, passwords in force, the
+// terms and the company's details by the user (whose id the user screen
+// keeps blank padded), a customer by the supervisor, a backup restored.
+// The audit log keeps each change with the user's id and the record's code
+// in their declared forms: Verify names nothing.
+TEST_F(FormsTest, ACompanySetUpByItsOwnScreensLogsItsChangesInTheirForms)
+{
+    Run("150", "field 1 SECRET\nfield 2 SECRET\nkey F10\n");
+    const StoreUser owner{"OWNER", "pw3"};
+    Run("149",
+        "type OWNER\nkey Enter\nfield 2 pw3\nfield 3 pw3\nkey F3\nkey F7\nanswer Grant "
+        "All\nkey F10\nkey F10\nkey Esc\n",
+        kSupervisor);
+    Run("system-options", "field 2 Yes\nkey Enter\nfield 14 \nkey F10\n", kSupervisor);
+    Run("133", "type NET30\nkey Enter\nfield 2 Net 30 days\nkey F10\nkey Esc\n", owner);
+    Run("120", "type C100\nkey Enter\nfield 2 Corner Cafe\nkey F10\nkey Esc\n", kSupervisor);
+    Run("141", "key F10\n", owner);
+    const std::string backups = folder_.path() + "/backups";
+    fs::create_directories(backups);
+    Run("112", "field 4 " + backups + "\nkey F10\nanswer Yes\nanswer Continue\n", kSupervisor);
+    Run("112",
+        "field 1 Restore\nkey Enter\nfield 3 " + backups +
+            "\nkey F10\nanswer Yes\nanswer Yes\nanswer Continue\nkey Esc\n",
+        kSupervisor);
+    const auto logged = shop_.Records(bwps::No(FileNo::AuditLog));
+    ASSERT_GE(logged.size(), 2u) << "the changes are logged";
+    ProgramRun verified;
+    EXPECT_EQ(shop_.VerifyAll(kSupervisor, &verified), "") << verified.out;
+}
+
 // ---- right-aligned numbers
 
 // The ledger transactions and product activity of a posted day and a

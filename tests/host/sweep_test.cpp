@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -20,6 +21,9 @@
 #include <tuple>
 #include <vector>
 
+#include "bwps/catalogue.h"
+#include "bwps/table.h"
+#include "recman.h"
 #include "tests/support/every_writer_company.h"
 #include "tests/support/folders.h"
 #include "tests/support/library.h"
@@ -184,6 +188,219 @@ TEST_P(SweepTest, EveryUserSignsInAfterVerifyAndRecover)
         const bwpstest::ProgramRun run = shop.Run("103", "", user);
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(shop.Run("103", "", {user.id, user.password + "x"}).status, 5);
+    }
+}
+
+// A document of every file with lines (a ledger transaction, an assembly,
+// a layaway, a sale, a quote, a promotion with products and with
+// customers) beside a copy of it and of its lines under its number in the
+// form an earlier build kept (a text padded with blanks, a counter's number
+// left-aligned): Verify names the lines that go with the header Recover
+// sets aside, and Recover, of all files in the check table's order or of
+// each header file alone and then its lines file, sets them aside
+// together, whichever of the two files comes first; those in a file the
+// check table does not list (a promotion's customers) go with their header
+// at once. The documents kept
+// keep their own lines only, nothing is left for a later Recover, and a
+// second Recover sets nothing aside.
+TEST_P(SweepTest, RecoverSetsAsideTheLinesOfEveryHeaderItSetsAside)
+{
+    struct Pair {
+        int lines, header;
+        int width;     // the bytes the lines name their header by
+        int at, size;  // the number within them
+        bool right;    // a counter's number, right-aligned
+        bool listed;   // the lines file is on the utility screen (in the check table)
+    };
+    const Pair pairs[] = {
+        {37, 36, 11, 0, 11, false, true}, {35, 34, 11, 0, 11, false, true},
+        {43, 42, 11, 0, 11, false, true}, {47, 46, 11, 0, 11, true, true},
+        {75, 46, 11, 0, 11, true, false}, {12, 13, 18, 7, 11, true, true},
+        {5, 6, 11, 0, 11, false, true},
+    };
+    // The number in the other form; "" when it has none.
+    const auto otherForm = [](const Pair& p, const std::string& record) {
+        std::string number = record.substr(0, static_cast<size_t>(p.width));
+        const std::string field =
+            number.substr(static_cast<size_t>(p.at), static_cast<size_t>(p.size));
+        const size_t length =
+            field.find('\0') == std::string::npos ? field.size() : field.find('\0');
+        const std::string text = field.substr(0, length);
+        std::string other(static_cast<size_t>(p.size), '\0');
+        if (p.right) {
+            const size_t first = text.find_first_not_of(' ');
+            if (first == 0 || first == std::string::npos)
+                return std::string();
+            other.replace(0, text.size() - first, text.substr(first));
+        } else {
+            if (text.empty() || length + 1 >= field.size())
+                return std::string();
+            other.replace(0, other.size() - 1, text + std::string(other.size() - 1 - length, ' '));
+        }
+        number.replace(static_cast<size_t>(p.at), static_cast<size_t>(p.size), other);
+        return number;
+    };
+    const auto stem = [](int file) {
+        const std::string name = GetDataFileName(file);
+        return name.substr(0, name.rfind('.'));
+    };
+    const auto linesOf = [](const StoreCompany& shop, const Pair& p, const std::string& number) {
+        std::vector<std::string> lines;
+        for (const std::string& r : shop.Records(p.lines))
+            if (r.compare(0, static_cast<size_t>(p.width), number) == 0)
+                lines.push_back(r);
+        return lines;
+    };
+    // The entries of a REJ file (each its length, then its bytes).
+    const auto rejected = [](const std::string& path) {
+        std::vector<std::string> entries;
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        for (size_t at = 0; at + 4 <= bytes.size();) {
+            uint32_t length = 0;
+            for (int i = 3; i >= 0; --i)
+                length = length << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+            entries.push_back(bytes.substr(at + 4, length));
+            at += 4 + length;
+        }
+        return entries;
+    };
+
+    struct Way {
+        const char* name;
+        bool oneByOne;
+    } const ways[] = {{"all files", false}, {"each header file alone, then its lines", true}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const StoreCompany shop = Written().CopyTo(scratch_.path() + "/aside");
+        bwpstest::ResetLibraryState();
+        // For each header file, the number of the document copied, and its
+        // number in the other form.
+        std::map<int, std::pair<std::string, std::string>> copied;
+        std::map<int, std::vector<std::string>> ownLines, copiedLines;
+        for (const Pair& p : pairs) {
+            SCOPED_TRACE(p.lines);
+            if (copied.count(p.header) == 0) {
+                // Numbers that fill their field have no other form: the
+                // first document comes in by import once more under a
+                // shorter number, as a store's import of another register's
+                // day brings one.
+                const std::vector<std::string> headers = shop.Records(p.header);
+                const bool room =
+                    std::any_of(headers.begin(), headers.end(),
+                                [&](const std::string& h) { return !otherForm(p, h).empty(); });
+                if (!room) {
+                    ASSERT_FALSE(headers.empty());
+                    const std::string number =
+                        headers.front().substr(0, headers.front().find('\0'));
+                    const std::string shorter = "7" + number.substr(number.size() - 3);
+                    for (int file : {p.header, p.lines}) {
+                        const std::string csv = scratch_.path() + "/document.csv";
+                        bwpstest::ProgramRun run = shop.Bwpos(
+                            {"export", "--company", shop.Folder(), std::to_string(file), csv});
+                        ASSERT_EQ(run.status, 0) << run.out;
+                        std::ifstream in(csv, std::ios::binary);
+                        std::string kept;
+                        for (std::string row; std::getline(in, row);)
+                            if (row.rfind("\"" + number + "\",", 0) == 0)
+                                kept += "\"" + shorter + row.substr(number.size() + 1) + "\n";
+                        in.close();
+                        std::ofstream(csv, std::ios::binary | std::ios::trunc) << kept;
+                        run = shop.Bwpos(
+                            {"import", "--company", shop.Folder(), std::to_string(file), csv});
+                        ASSERT_EQ(run.status, 0) << run.out;
+                    }
+                    bwpstest::ResetLibraryState();
+                }
+                // the first document with lines and room for another form
+                // of its number
+                for (const std::string& header : shop.Records(p.header)) {
+                    const std::string number = header.substr(0, static_cast<size_t>(p.width));
+                    const std::string other = otherForm(p, header);
+                    // lines in every file of its lines
+                    const bool lined =
+                        std::all_of(std::begin(pairs), std::end(pairs), [&](const Pair& q) {
+                            return q.header != p.header || !linesOf(shop, q, number).empty();
+                        });
+                    if (other.empty() || !lined)
+                        continue;
+                    bwps::Table table;
+                    const std::string path = shop.Folder() + "/" + GetDataFileName(p.header);
+                    ASSERT_TRUE(
+                        table.OpenPath(static_cast<bwps::FileNo>(p.header), path.c_str()).Ok());
+                    std::string copy = header;
+                    copy.replace(0, other.size(), other);
+                    if (p.header == 13)  // the automatic key of a record of its own
+                        std::fill(copy.begin() + 64, copy.begin() + 68, '\0');
+                    ASSERT_TRUE(
+                        table.Write(B_INSERT, copy.data(), static_cast<int>(copy.size())).Ok());
+                    copied[p.header] = {number, other};
+                    break;
+                }
+                ASSERT_EQ(copied.count(p.header), 1u) << "no document of file " << p.header;
+            }
+            const auto& [number, other] = copied[p.header];
+            ownLines[p.lines] = linesOf(shop, p, number);
+            ASSERT_FALSE(ownLines[p.lines].empty()) << "the document has no lines in " << p.lines;
+            bwps::Table table;
+            const std::string path = shop.Folder() + "/" + GetDataFileName(p.lines);
+            ASSERT_TRUE(table.OpenPath(static_cast<bwps::FileNo>(p.lines), path.c_str()).Ok());
+            for (std::string line : ownLines[p.lines]) {
+                line.replace(0, other.size(), other);
+                ASSERT_TRUE(table.Write(B_INSERT, line.data(), static_cast<int>(line.size())).Ok());
+                copiedLines[p.lines].push_back(line);
+            }
+        }
+        bwpstest::ResetLibraryState();
+
+        std::string log = shop.VerifyAll(Supervisor());
+        for (const Pair& p : pairs) {
+            const std::string line = std::string(GetDataFileName(p.lines)) + ": " +
+                                     std::to_string(copiedLines[p.lines].size()) +
+                                     " lines go with their headers set aside, to " + stem(p.lines) +
+                                     ".REJ";
+            EXPECT_TRUE(Has(log, line)) << line << "\n" << log;
+        }
+        std::string shown;
+        if (way.oneByOne) {
+            for (const Pair& p : pairs)
+                if (!fs::exists(shop.Folder() + "/" + stem(p.header) + ".REJ"))
+                    shown += shop.RecoverFile(p.header, Supervisor()).out;
+            // the lines wait for their own Recover (a Verify of all files
+            // would delete them: their header is gone)
+            for (const Pair& p : pairs)
+                if (p.listed)
+                    shown += shop.RecoverFile(p.lines, Supervisor()).out;
+        } else {
+            const bwpstest::ProgramRun run = shop.RecoverAll(Supervisor());
+            EXPECT_EQ(run.status, 0) << run.out;
+            shown = run.out;
+        }
+        for (const Pair& p : pairs) {
+            SCOPED_TRACE(p.lines);
+            const size_t count = copiedLines[p.lines].size();
+            EXPECT_TRUE(Has(shown, stem(p.lines) + ".REJ: " + std::to_string(count) + " record"))
+                << shown;
+            EXPECT_TRUE(Has(shown, stem(p.header) + ".REJ: 1 record")) << shown;
+            std::vector<std::string> aside = rejected(shop.Folder() + "/" + stem(p.lines) + ".REJ");
+            std::sort(aside.begin(), aside.end());
+            std::vector<std::string> expected = copiedLines[p.lines];
+            std::sort(expected.begin(), expected.end());
+            EXPECT_TRUE(aside == expected) << "the lines set aside, as read";
+            EXPECT_TRUE(linesOf(shop, p, copied[p.header].first) == ownLines[p.lines])
+                << "the document kept keeps its own lines";
+        }
+        for (const auto& entry : fs::directory_iterator(shop.Folder()))
+            EXPECT_NE(entry.path().extension(), ".RJN") << entry.path();
+        log = shop.VerifyAll(Supervisor());
+        EXPECT_FALSE(Has(log, "set aside")) << log;
+        EXPECT_FALSE(Has(log, "another form")) << log;
+        const auto before = shop.Records();
+        const bwpstest::ProgramRun again = shop.RecoverAll(Supervisor());
+        EXPECT_EQ(again.status, 0) << again.out;
+        EXPECT_FALSE(Has(again.out, "REJ")) << again.out;
+        EXPECT_EQ(Joined(bwpstest::RecordsDiffer(before, shop.Records())), "");
     }
 }
 

@@ -519,6 +519,10 @@ TEST_F(RepairTest, AFileDamagedPastItsFirstRecordsIsKeptInTheDmgFile)
         if (c.status == 0) {
             EXPECT_TRUE(slurp(damaged) == bytes) << "the DMG file is the damaged file";
             EXPECT_NE(shown.find("BPOSCUST.DMG"), std::string::npos) << shown;
+            // the read that failed names the file it read, never a copy
+            // that is not there
+            EXPECT_NE(shown.find("on file " + path), std::string::npos) << shown;
+            EXPECT_EQ(shown.find(".OLD"), std::string::npos) << shown;
             const auto after = Records(path);
             // every record read before the damaged page, those of the last
             // batch of the copy as well
