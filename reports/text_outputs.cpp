@@ -368,7 +368,9 @@ bool OpenFile(TextReportState& state)
     }
     bwps::AsideFile made;
     if (!made.Make(target)) {
-        Show(errno == ENAMETOOLONG ? bwps::msg::kWorkFileNameNotValid : bwps::msg::kCannotOpen);
+        // a folder that is not there names the work file, as an open does
+        const bool named = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG;
+        Show(named ? bwps::msg::kWorkFileNameNotValid : bwps::msg::kCannotOpen);
         return false;
     }
     const std::string aside = made.Path();
