@@ -182,7 +182,7 @@ int RunAlertCommand(int argc, char** argv)
             a.range = {argv[i + 1], argv[i + 2], argv[i + 3]};
             i += 3;
         } else if (arg.rfind("--", 0) == 0)
-            return Fail("unknown option " + arg + kSee, 2);
+            return Fail("unknown option " + arg + kSee, kExitUsage);
         else if (a.action.empty())
             a.action = arg;
         else
@@ -208,21 +208,22 @@ int RunAlertCommand(int argc, char** argv)
                                   {"TO", a.range.empty() ? nullptr : &a.range[2]}}) {
             std::string stored;
             if (text != nullptr && !StoredArgument(*text, what, stored, error))
-                return Fail(error, 2);
+                return Fail(error, kExitUsage);
             if (text != nullptr)
                 *text = stored;
         }
         if (a.rest[0].empty() || a.rest[0].size() >= sizeof rule.Name)
-            return Fail("NAME has 1 to 127 characters", 2);
+            return Fail("NAME has 1 to 127 characters", kExitUsage);
         std::snprintf(rule.Name, sizeof rule.Name, "%s", a.rest[0].c_str());
         uint32_t condition = 0;
         if (!Lookup(kConditions, a.rest[1], condition))
-            return Fail("unknown CONDITION " + a.rest[1] + kSee, 2);
+            return Fail("unknown CONDITION " + a.rest[1] + kSee, kExitUsage);
         rule.Condition = condition;
         const std::string threshold = a.rest.size() > 2 ? a.rest[2] : "";
         if (threshold.size() >= sizeof rule.Threshold || !ThresholdIsNumber(threshold))
             return Fail(
-                "THRESHOLD must be an amount or a number of days, not \"" + threshold + "\"", 2);
+                "THRESHOLD must be an amount or a number of days, not \"" + threshold + "\"",
+                kExitUsage);
         std::snprintf(rule.Threshold, sizeof rule.Threshold, "%s", threshold.c_str());
         if (!a.range.empty()) {
             uint32_t field = 0;
@@ -232,40 +233,41 @@ int RunAlertCommand(int argc, char** argv)
             rule.RangeField = field;
             if (a.range[1].size() >= sizeof rule.RangeStart ||
                 a.range[2].size() >= sizeof rule.RangeEnd)
-                return Fail("FROM and TO have at most 127 characters", 2);
+                return Fail("FROM and TO have at most 127 characters", kExitUsage);
             std::snprintf(rule.RangeStart, sizeof rule.RangeStart, "%s", a.range[1].c_str());
             std::snprintf(rule.RangeEnd, sizeof rule.RangeEnd, "%s", a.range[2].c_str());
         }
     }
     int32_t date = 0;
     if (!a.date.empty() && (date = FxDateParse(a.date.c_str())) == 0)
-        return Fail("--date is not a date: " + a.date, 2);
+        return Fail("--date is not a date: " + a.date, kExitUsage);
 
     Libraries libs;
     std::string error;
     const std::string program = ProgramFolder();
     if (!LoadLibraries(program, libs, error))
-        return Fail(error, 3);
+        return Fail(error, kExitProgramFolder);
     if (!CheckBaseFolder(program, libs, error))
-        return Fail(error, 3);
+        return Fail(error, kExitProgramFolder);
     int (*createFiles)(const char*) =
         reinterpret_cast<int (*)(const char*)>(dlsym(libs.base, "AlertFilesCreate"));
     int (*createSession)(AlertSessionBase**) =
         reinterpret_cast<int (*)(AlertSessionBase**)>(dlsym(libs.base, "AlertsCreateSession"));
     if (createFiles == nullptr || createSession == nullptr)
-        return Fail("the base library has no business alerts", 3);
+        return Fail("the base library has no business alerts", kExitProgramFolder);
 
     std::error_code ec;
     std::string company = fs::absolute(a.company, ec).lexically_normal().string();
     if (!fs::is_directory(company, ec))
-        return Fail("company folder " + company + " does not exist", 4);
+        return Fail("company folder " + company + " does not exist", kExitCompany);
     if (const std::string server = ServerProblem(company); !server.empty())
-        return Fail(server, 4);
+        return Fail(server, kExitCompany);
     if (const std::string held = HeldDataFile(libs, company); !held.empty())
         return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
     if (libs.DetectDataSetVersion(company.c_str()) != kDataSetCurrent)
         return Fail(
-            "no company in " + company + " (create one with: bwpos create-company DIR NAME)", 4);
+            "no company in " + company + " (create one with: bwpos create-company DIR NAME)",
+            kExitCompany);
     if (company.back() != '/')
         company += '/';
     if (const int status = createFiles(company.c_str()); status != 0)
@@ -285,9 +287,10 @@ int RunAlertCommand(int argc, char** argv)
         }
         const int status = added.status;
         if (status == B_DUPLICATE_KEY)
-            return Fail("a rule named \"" + Shown(a.rest[0]) + "\" exists already", 1);
+            return Fail("a rule named \"" + Shown(a.rest[0]) + "\" exists already", kExitRefused);
         if (status != 0)
-            return Fail("the rule was not added (status " + std::to_string(status) + ")", 6);
+            return Fail("the rule was not added (status " + std::to_string(status) + ")",
+                        kExitRecordManager);
         SayF(stdout, "Rule %u \"%s\" added: %s%s%s.\n", rule.RuleId, Shown(rule.Name).c_str(),
              ConditionName(rule.Condition).c_str(), rule.Threshold[0] ? " " : "", rule.Threshold);
         return 0;
@@ -295,7 +298,8 @@ int RunAlertCommand(int argc, char** argv)
     std::vector<AlertRuleRecord> rules;
     if (a.action != "list")
         if (const int status = ReadAll(rulesPath, rules); status != 0)
-            return Fail("the rules cannot be read (status " + std::to_string(status) + ")", 6);
+            return Fail("the rules cannot be read (status " + std::to_string(status) + ")",
+                        kExitRecordManager);
     if (a.action == "rules") {
         SayF(stdout, "%-4s  %-24s  %-16s  %-10s  %s\n", "Id", "Rule", "Condition", "Threshold",
              "Range");
@@ -315,7 +319,8 @@ int RunAlertCommand(int argc, char** argv)
     if (a.action == "list") {
         std::vector<AlertRecord> alerts;
         if (const int status = ReadAll(alertsPath, alerts); status != 0)
-            return Fail("the alerts cannot be read (status " + std::to_string(status) + ")", 6);
+            return Fail("the alerts cannot be read (status " + std::to_string(status) + ")",
+                        kExitRecordManager);
         SayF(stdout, "%-4s  %-24s  %-16s  %-24s  %s\n", "Id", "Rule", "Condition", "Subject",
              "Figures");
         for (const AlertRecord& r : alerts) {
@@ -347,7 +352,7 @@ int RunAlertCommand(int argc, char** argv)
 
     // run
     if (!UseScript("", error))
-        return Fail(error, 2);
+        return Fail(error, kExitUsage);
     ClearTranscript();
     SetApplication("", "", "", "", company);
     libs.StartSession(program.c_str(), company.c_str());
@@ -358,13 +363,14 @@ int RunAlertCommand(int argc, char** argv)
     if (!opened.Ok()) {
         libs.StopSession();
         return Fail(
-            "the alerts file cannot be opened (status " + std::to_string(opened.status) + ")", 6);
+            "the alerts file cannot be opened (status " + std::to_string(opened.status) + ")",
+            kExitRecordManager);
     }
     AlertSessionBase* session = nullptr;
     if (createSession(&session) == 0 || session == nullptr) {
         alertFile.Close();
         libs.StopSession();
-        return Fail("no alert session could be made", 1);
+        return Fail("no alert session could be made", kExitRefused);
     }
     // The session writes its alerts through the handle; the file stays ours.
     session->Init(alertFile.Handle(), date != 0 ? date : FxToday());
@@ -400,8 +406,8 @@ int RunAlertCommand(int argc, char** argv)
     SayF(stdout, "%zu rules, %d not evaluated; %zu alerts in the list.\n", rules.size(), failed,
          alerts.size());
     if (errors)
-        return 6;
-    return failed != 0 ? 1 : 0;
+        return kExitRecordManager;
+    return failed != 0 ? kExitRefused : kExitDone;
 }
 
 }  // namespace host

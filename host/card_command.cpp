@@ -44,8 +44,6 @@ const char* const kCardUsage =
     "       a check: --check-mode 2|4|5 [--bank-line TEXT] [--check-number N]\n"
     "             [--licence TEXT] [--state XX] [--birth-date MM/DD/YY] [--name NAME]\n";
 
-constexpr int kExitNotApproved = 31;
-
 struct CardArgs {
     std::string company, user, password, passwordFile, station, script, cardFile;
     bool passwordGiven = false;

@@ -4,7 +4,9 @@
 #include "host/sample_store.h"
 #include "host/subcommand.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -13,7 +15,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -108,11 +112,113 @@ std::string ListedNameOf(Host& h, const std::string& folder)
         .first;
 }
 
+constexpr std::string_view kMarkerHead = "bwpos create-company\n";
+
+// The creation's marker in the folder: made before anything else is
+// written, with the names the folder held before (an administrator's own
+// files), each ended by a zero byte and the list by an empty name; held
+// (locked) while the creation runs and removed when it is done.
+class CreationMarker {
+public:
+    ~CreationMarker()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    // Makes the marker listing what the folder holds now; false with errno.
+    bool Make(const std::string& folder)
+    {
+        path_ = folder + "/" + kCreationMarker;
+        std::string text(kMarkerHead);
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+            text += e.path().filename().string() + '\0';
+        if (ec)
+            return false;
+        text += '\0';
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0 &&
+               ::write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+               ::fsync(fd_) == 0;
+    }
+    // Takes the marker an unfinished creation left, and removes what that
+    // creation made: every name the marker does not list. False with a
+    // line saying why.
+    bool TakeLeft(const std::string& folder, std::string& error)
+    {
+        path_ = folder + "/" + kCreationMarker;
+        fd_ = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            error = "cannot take " + Printable(path_) + ": " + std::strerror(errno);
+            return false;
+        }
+        std::string text;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+        std::set<std::string> kept{kCreationMarker};
+        bool whole = false;
+        if (text.rfind(kMarkerHead, 0) == 0) {
+            for (size_t at = kMarkerHead.size(); at < text.size();) {
+                const size_t end = text.find('\0', at);
+                if (end == std::string::npos)
+                    break;
+                if (end == at) {
+                    whole = true;
+                    break;
+                }
+                kept.insert(text.substr(at, end - at));
+                at = end + 1;
+            }
+        }
+        // a marker cut short was cut before the creation wrote anything
+        std::error_code ec;
+        std::vector<fs::path> made;
+        if (whole)
+            for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+                if (kept.count(e.path().filename().string()) == 0)
+                    made.push_back(e.path());
+        for (const fs::path& p : made) {
+            fs::remove_all(p, ec);
+            if (ec) {
+                error = "cannot remove " + Printable(p.string()) + ": " + ec.message();
+                return false;
+            }
+        }
+        if (!whole) {
+            // listed again, as the folder is now
+            ::close(fd_);
+            fd_ = -1;
+            ::unlink(path_.c_str());
+            if (!Make(folder)) {
+                error = "cannot write " + Printable(path_) + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+        return true;
+    }
+    // The creation is done: the marker goes.
+    void Done()
+    {
+        if (fd_ < 0)
+            return;
+        ::unlink(path_.c_str());
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
 }  // namespace
 
 int CreateCompany(Host& h, const std::string& folder, const std::string& given,
-                  const ServerChoice& server, bool uniqueName)
+                  const ServerChoice& server, bool uniqueName, bool* finished)
 {
+    if (finished != nullptr)
+        *finished = false;
     std::string name, error;
     if (!StoredArgument(given, "the company name", name, error))
         return Fail(error);
@@ -158,6 +264,13 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& given,
     if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
         return Fail(shown + " is a file, not a folder", kExitCompany);
     const std::string conf = folder + "/SERVER.CONF";
+    // A company of the folder is made under the creation's marker; one
+    // that a stopped run left is finished.
+    const bool marked = server.uri.empty() && !fs::exists(conf, ec);
+    const int creation = marked ? CreationState(folder) : 0;
+    if (creation == 2)
+        return Fail("a create-company is making a company in " + shown + " now; wait for it to end",
+                    kExitCompany);
     // A company on a server: the folder and its connection file come first,
     // so that every check below asks the server for the data files.
     bool confWritten = false;
@@ -188,20 +301,32 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& given,
         if (const std::string problem = ServerProblem(folder); !problem.empty())
             return fail("company not created in " + shown + ": " + problem);
     }
-    if (h.IsCompany(folder))
-        return fail(shown + " already holds a company");
-    // the data of a release too old to be converted: no company beside it
-    // (the new-company screen's refusal)
-    if (const int code = h.libs.DetectDataSetVersion(folder.c_str()); code >= 5 && code <= 9)
-        return fail("the data in " + shown +
-                    " is from a release too old to be converted; no company is created in it");
-    if (h.libs.FilesInFolder(folder.c_str()))
-        return fail(shown + " already holds data files of a company; they are not replaced");
+    if (creation != 1) {
+        if (h.IsCompany(folder))
+            return fail(shown + " already holds a company");
+        // the data of a release too old to be converted: no company beside
+        // it (the new-company screen's refusal)
+        if (const int code = h.libs.DetectDataSetVersion(folder.c_str()); code >= 5 && code <= 9)
+            return fail("the data in " + shown +
+                        " is from a release too old to be converted; no company is created in it");
+        if (h.libs.FilesInFolder(folder.c_str()))
+            return fail(shown + " already holds data files of a company; they are not replaced");
+    }
+    // a folder made beforehand keeps its owner, group and mode
     fs::create_directories(folder, ec);
     if (ec)
         return fail("cannot create the folder " + shown + ": " + ec.message());
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         return fail("cannot write into the folder " + shown + ": " + std::strerror(errno));
+    CreationMarker marker;
+    if (creation == 1) {
+        if (!marker.TakeLeft(folder, error))
+            return fail("the unfinished company in " + shown + " cannot be finished: " + error);
+    } else if (marked && !marker.Make(folder)) {
+        const std::string why = std::strerror(errno);
+        marker.Done();
+        return fail("cannot write into the folder " + shown + ": " + why);
+    }
 
     if (!UseScript("", error))
         return Fail(error);
@@ -231,6 +356,10 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& given,
                     kExitCompany);
     }
     h.Stop();
+    if (marked)
+        marker.Done();
+    if (finished != nullptr)
+        *finished = creation == 1;
     return 0;
 }
 
@@ -279,9 +408,15 @@ int RunCreateCompany(int argc, char** argv)
     if (folder.empty())
         return Fail(error, kExitCompany);
     const std::string listedAs = ListedNameOf(h, folder);
-    if (int status = CreateCompany(h, folder, words[1], server, true))
+    bool finished = false;
+    if (int status = CreateCompany(h, folder, words[1], server, true, &finished))
         return status;
-    if (!listedAs.empty() && strcasecmp(Shown(listedAs).c_str(), Trim(words[1]).c_str()) != 0)
+    if (finished)
+        SayF(stdout,
+             "Finished company \"%s\" in %s, which an earlier create-company left unfinished "
+             "(what it had made was made again), and added it to the company list.\n",
+             words[1].c_str(), folder.c_str());
+    else if (!listedAs.empty() && strcasecmp(Shown(listedAs).c_str(), Trim(words[1]).c_str()) != 0)
         SayF(stdout,
              "Created company \"%s\" in %s; the company list already held this folder, "
              "as \"%s\", and keeps that name.\n",

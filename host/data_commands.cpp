@@ -37,7 +37,6 @@ namespace {
 
 constexpr int kDataSetCurrent = 16;
 constexpr int kLineLength = 8192;
-constexpr int kExitCancelled = 27;  // an import stopped by Ctrl+C
 
 // True for a file the company folder holds (not the program folder's base
 // files or data dictionary).
@@ -140,7 +139,7 @@ std::string CountText(const FileProblem& p)
 std::string RefusalOf(const std::string& company, const std::string& what, const FileProblem& p,
                       int* status)
 {
-    *status = p.cause == Unopened::InUse ? kExitCompanyInUse : 4;
+    *status = p.cause == Unopened::InUse ? kExitCompanyInUse : kExitCompany;
     switch (p.cause) {
         case Unopened::Missing:
             return "the company in " + company + " is incomplete: " + what + " is missing";
@@ -312,18 +311,18 @@ int RunDataCommand(int argc, char** argv)
         }
         if (arg == "--company" || (arg == "--columns" && transfer)) {
             if (i + 1 >= argc)
-                return Fail("option " + arg + " needs a value" + see, 2);
+                return Fail("option " + arg + " needs a value" + see, kExitUsage);
             (arg == "--company" ? a.company : a.columns) = argv[++i];
         } else if (arg == "--update" && command == "import") {
             a.update = true;
         } else if (arg.rfind("--", 0) == 0) {
-            return Fail("unknown option " + arg + see, 2);
+            return Fail("unknown option " + arg + see, kExitUsage);
         } else {
             rest.push_back(arg);
         }
     }
     if (a.company.empty())
-        return Fail("--company DIR is required" + see, 2);
+        return Fail("--company DIR is required" + see, kExitUsage);
     if (rest.size() != (transfer ? 2u : 0u))
         return Fail((transfer ? command + " takes a FILE-NUMBER and a PATH"
                               : std::string("files takes no other argument")) +
@@ -347,7 +346,7 @@ int RunDataCommand(int argc, char** argv)
         char* end = nullptr;
         const long n = std::strtol(rest[0].c_str(), &end, 10);
         if (*end != '\0' || n < 1 || n > 100)
-            return Fail("FILE-NUMBER is a data file number from 1 to 100", 2);
+            return Fail("FILE-NUMBER is a data file number from 1 to 100", kExitUsage);
         a.file = static_cast<int>(n);
         // "-": standard output (export) or standard input (import)
         a.path = rest[1] == "-" ? rest[1] : fs::absolute(rest[1]).lexically_normal().string();
@@ -363,9 +362,9 @@ int RunDataCommand(int argc, char** argv)
     std::string error;
     const std::string program = ProgramFolder();
     if (!LoadLibraries(program, libs, error))
-        return Fail(error, 3);
+        return Fail(error, kExitProgramFolder);
     if (!CheckBaseFolder(program, libs, error))
-        return Fail(error, 3);
+        return Fail(error, kExitProgramFolder);
     Entries e;
     if (!Find(libs.base, "ExportDataFileToText", e.Export, error) ||
         !Find(libs.base, "ImportDataFileFromText", e.Import, error) ||
@@ -378,18 +377,19 @@ int RunDataCommand(int argc, char** argv)
         !Find(libs.base, "GetCheckTableSize", e.TableSize, error) ||
         !Find(libs.extensions, "CheckEntryKeyText", e.KeyText, error) ||
         !Find(libs.extensions, "CheckEntryDescription", e.Description, error))
-        return Fail(error, 3);
+        return Fail(error, kExitProgramFolder);
 
     std::error_code ec;
     const std::string company = fs::absolute(a.company, ec).lexically_normal().string();
     if (!fs::is_directory(company, ec))
-        return Fail("company folder " + company + " does not exist", 4);
+        return Fail("company folder " + company + " does not exist", kExitCompany);
     if (const std::string server = ServerProblem(company); !server.empty())
-        return Fail(server, 4);
+        return Fail(server, kExitCompany);
     if (const std::string held = HeldDataFile(libs, company); !held.empty())
         return Fail(CompanyInUseLine(Printable(company), held), kExitCompanyInUse);
-    if (libs.DetectDataSetVersion(company.c_str()) != kDataSetCurrent) {
-        int status = 4;
+    if (libs.DetectDataSetVersion(company.c_str()) != kDataSetCurrent ||
+        CreationState(company) != 0) {
+        int status = kExitCompany;
         std::string refusal = LockedOrForbidden(libs, company, &status);
         if (refusal.empty())
             refusal = CompanyProblem(libs, company, &status);
@@ -397,7 +397,7 @@ int RunDataCommand(int argc, char** argv)
     }
 
     if (!UseScript("", error))
-        return Fail(error, 2);
+        return Fail(error, kExitUsage);
     ClearTranscript();
     SetApplication("", "", "", "", company);
     libs.StartSession(program.c_str(), company.c_str());
@@ -540,7 +540,7 @@ int RunDataCommand(int argc, char** argv)
         if (!ok)
             status = Fail(c.Error[0] ? bwps::encoding::LocalFromUtf8(c.Error)
                                      : std::string("the transfer failed"),
-                          g_interrupted ? kExitCancelled : 1);
+                          g_interrupted ? kExitCancelled : kExitRefused);
     }
     libs.StopSession();
     return status;

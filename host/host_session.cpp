@@ -7,6 +7,8 @@
 #include "recman.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,10 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace host {
-
-namespace {
-constexpr int kExitCompanyFolder = 4;  // the company folder cannot be used
-}  // namespace
 
 std::string ProgramFolder()
 {
@@ -135,6 +133,14 @@ bool CheckBaseFolder(const std::string& programFolder, const Libraries& libs, st
             "base folder " + base + " is damaged: " + (name ? name : "a base file") + " is missing";
         return false;
     }
+    // the data dictionary, which names every data file's columns
+    const char* dictionary = libs.GetDataFileName(bwps::No(bwps::FileNo::DictionaryColumns));
+    const std::string columns =
+        programFolder + "/ROVAZERI/" + (dictionary != nullptr ? dictionary : "");
+    if (dictionary == nullptr || !fs::is_regular_file(columns, ec)) {
+        error = "the data dictionary " + columns + " is missing (build the target basefiles)";
+        return false;
+    }
     return true;
 }
 
@@ -181,10 +187,27 @@ int DataFileStatus(int fileNumber, const std::string& path)
     return status;
 }
 
+int CreationState(const std::string& folder)
+{
+    const std::string marker = folder + "/" + kCreationMarker;
+    const int fd = ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const int state = ::flock(fd, LOCK_SH | LOCK_NB) == 0 ? 1 : 2;
+    ::close(fd);
+    return state;
+}
+
 std::string CompanyProblem(const Libraries& libs, const std::string& folder, int* exitCode)
 {
     if (exitCode != nullptr)
-        *exitCode = kExitCompanyFolder;
+        *exitCode = kExitCompany;
+    if (const int state = CreationState(folder); state != 0)
+        return state == 1 ? "the company in " + Printable(folder) +
+                                " was left unfinished by a create-company that was stopped; run "
+                                "bwpos create-company with this folder again to finish it"
+                          : "the company in " + Printable(folder) +
+                                " is being made by a create-company that is running";
     const auto busy = [exitCode](const std::string& path) {
         if (exitCode != nullptr)
             *exitCode = kExitCompanyInUse;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/exit_statuses.h"
+
 struct SessionBlock;
 struct CompanyIdRecord;
 
@@ -45,10 +47,6 @@ struct Libraries {
     int (*CommandRefused)(char*, int) = nullptr;
 };
 
-// Exit status of a run that found the company in use: another station
-// holds its files (a backup or restore runs there).
-constexpr int kExitCompanyInUse = 29;
-
 // The name of a data file of the company folder that another station holds
 // against opening (as a backup or restore does while it copies the files);
 // empty when none is held. It never waits.
@@ -84,6 +82,14 @@ std::string AtFault(const std::string& path);
 // another release", which the file or the version record must say.
 std::string CompanyProblem(const Libraries& libs, const std::string& folder,
                            int* exitCode = nullptr);
+
+// The file create-company keeps in a company folder while it makes the
+// company (the names the folder held before it, and a lock while it
+// runs); a folder that holds it unheld was left unfinished.
+constexpr const char* kCreationMarker = ".bwpos-create-company";
+// 1: the folder was left unfinished by a create-company that was stopped;
+// 2: a create-company is making a company there now; 0: neither.
+int CreationState(const std::string& folder);
 
 // Whether a record-manager status says that another station holds the
 // file (the wait for its lock ran out), and the line that says so.

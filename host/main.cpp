@@ -46,21 +46,8 @@ const char* const kNotes =
     "The script has one event a line (key F10, type TEXT, field N TEXT, answer Yes,\n"
     "pick N, wait); at most 16 MB.\n"
     "\n"
-    "Exit statuses: 0 done; 2 usage (bad arguments, unknown command, unusable\n"
-    "script, a script step that does not fit the screen); 3 program folder (a\n"
-    "library or base file missing or damaged);\n"
-    "4 company folder (missing, unreadable, too long, damaged data files, not\n"
-    "created); 5 sign-in failed (company not opened, user or password refused)\n"
-    "or the user may not run the command or a step of it; 6 a record-manager error\n"
-    "was reported; 27 cancelled; 28 the command is not available in this build;\n"
-    "29 the company is in use (another station holds its files for a backup or\n"
-    "restore, or an open waited in vain for it: busy); 33 the command ran but did\n"
-    "not do its work (a posting left sales unposted, a backup or restore was\n"
-    "refused: the line says what); any other value is the command's own exit code.\n"
-    "verify-gl and verify-checks run in a session of their own, write ONLINEGL.LOG\n"
-    "or ONLINECK.LOG in DIR and exit 0, or 32 when the check or the repair failed.\n"
-    "card exits 0 when the tender was approved (or the void recorded) and 31 when it\n"
-    "was not: declined, not answered, cancelled or card authorization not available.\n";
+    "verify-gl and verify-checks run in a session of their own and write ONLINEGL.LOG\n"
+    "or ONLINECK.LOG in DIR.\n";
 
 // "usage: bwpos X" becomes "       bwpos X" after the first usage printed.
 std::string Continued(const char* usage)
@@ -83,7 +70,8 @@ int PrintHelp()
     usage += Continued(host::CardUsage());
     usage += Continued(host::VerificationUsage());
     usage += kHelpUsage;
-    host::SayF(stdout, "%s\n%s\n%s", usage.c_str(), kNotes, host::kSecretNotes);
+    host::SayF(stdout, "%s\n%s\n%s\n%s", usage.c_str(), kNotes, host::ExitStatusHelp().c_str(),
+               host::kSecretNotes);
     host::Host h;
     std::string error;
     h.programFolder = host::ProgramFolder();

@@ -97,9 +97,9 @@ int Host::Load()
     programFolder = ProgramFolder();
     std::string error;
     if (!LoadLibraries(programFolder, libs, error))
-        return Fail(error, 3);
+        return Fail(error, kExitProgramFolder);
     if (!CheckBaseFolder(programFolder, libs, error))
-        return Fail(error, 3);
+        return Fail(error, kExitProgramFolder);
     return 0;
 }
 
@@ -315,7 +315,9 @@ std::string Host::HeldDefaultCompany(std::string& file)
 
 bool Host::IsCompany(const std::string& folder)
 {
-    return libs.DetectDataSetVersion(folder.c_str()) == kDataSetCurrent;
+    // a company that create-company has not finished is none yet
+    return libs.DetectDataSetVersion(folder.c_str()) == kDataSetCurrent &&
+           CreationState(folder) == 0;
 }
 
 bool Host::IsConvertible(const std::string& folder)

@@ -23,17 +23,6 @@ constexpr int kSalesPosting = 206;
 
 constexpr size_t kFolderLimit = 143;  // the session's folder fields
 
-// Exit statuses of the program.
-constexpr int kExitDone = 0;
-constexpr int kExitUsage = 2;          // bad arguments, unknown command, unusable script
-constexpr int kExitProgramFolder = 3;  // a library or a base file is missing or damaged
-constexpr int kExitCompany = 4;        // the company folder cannot be used or created
-constexpr int kExitSignIn = 5;         // the company was not opened or the user not signed in
-constexpr int kExitRecordManager = 6;  // the screens reported a record-manager error
-constexpr int kExitCancelled = 27;  // a command was cancelled (or the leave question answered Yes)
-constexpr int kExitNotDone = 33;    // the command ran but did not do its work (the line says what)
-constexpr int kExitNotInThisBuild = 28;  // the command's screen is not in this build
-
 // Where a password or a card number comes from, for the --help of the
 // subcommands that take one.
 extern const char* const kSecretNotes;
@@ -145,8 +134,12 @@ struct ServerChoice {
 // Creates the company and lists it; 0 or an exit status after one line
 // on the error stream saying why.
 // `uniqueName`: refuse a name the company list already holds, as the
-// screen that adds a company does (the demo keeps its one name).
+// screen that adds a company does (the demo keeps its one name). A folder
+// that a stopped create-company left unfinished is finished: what that run
+// made is made again, what the folder held before is kept, and `finished`
+// is set.
 int CreateCompany(Host& h, const std::string& folder, const std::string& given,
-                  const ServerChoice& server = {}, bool uniqueName = false);
+                  const ServerChoice& server = {}, bool uniqueName = false,
+                  bool* finished = nullptr);
 
 }  // namespace host

@@ -71,7 +71,8 @@ int RunVerification(int argc, char** argv)
     const char* entry = ledger ? "BWPSVerifyOnlineGenLedger" : "BWPSVerifyOnlineCheckRegister";
     const auto run = reinterpret_cast<Run>(dlsym(h.libs.base, entry));
     if (run == nullptr)
-        return Fail(std::string("entry ") + entry + " not found in the libraries", 3);
+        return Fail(std::string("entry ") + entry + " not found in the libraries",
+                    kExitProgramFolder);
     std::string error;
     if (!UseScript("", error))
         return Fail(error);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <bwps/message_names.h>
+#include "aside_file.h"
 #include "bwps/catalogue.h"
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
@@ -27,8 +29,6 @@ namespace bwps::textreport {
 namespace {
 
 constexpr int kCodeCount = 24;
-constexpr const char* kAsideSuffix = ".part";
-
 struct HtmlWriter {
     char* lines[TEXT_REPORT_HTML_TEMPLATE + 2] = {};
     int count = 0;
@@ -47,6 +47,8 @@ struct Objects {
     std::map<uint32_t, std::unique_ptr<HtmlWriter>> html;
     std::map<uint32_t, std::unique_ptr<SheetWriter>> sheets;
     std::map<uint32_t, FxStatus*> windows;
+    // the files reports are written into, by their targets
+    std::map<std::string, bwps::AsideFile> asides;
 };
 
 Objects& Kept()
@@ -97,9 +99,9 @@ void SetName(char (&field)[260], const std::string& text)
     std::snprintf(field, sizeof field, "%s", text.c_str());
 }
 
-std::string AsideName(const TextReportState& state)
+std::string TargetOf(const TextReportState& state)
 {
-    return bwps::text::FieldText(state.FileName, sizeof state.FileName) + kAsideSuffix;
+    return bwps::text::FieldText(state.FileName, sizeof state.FileName);
 }
 
 // A printer entry's control-code area as the text a serial port takes: the
@@ -348,8 +350,7 @@ bool StartSheet(TextReportState& state, const std::string& path)
 bool OpenFile(TextReportState& state)
 {
     const std::string target = bwps::text::FieldText(state.FileName, sizeof state.FileName);
-    if (target.empty() || target.back() == '/' ||
-        target.size() + std::strlen(kAsideSuffix) >= 260) {
+    if (target.empty() || target.back() == '/' || target.size() >= 260) {
         Show(bwps::msg::kCannotOpen);
         return false;
     }
@@ -365,18 +366,23 @@ bool OpenFile(TextReportState& state)
             return false;
         }
     }
-    const std::string aside = AsideName(state);
-    FxFileDelete(aside.c_str());
+    bwps::AsideFile made;
+    if (!made.Make(target)) {
+        // a folder that is not there names the work file, as an open does
+        const bool named = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG;
+        Show(named ? bwps::msg::kWorkFileNameNotValid : bwps::msg::kCannotOpen);
+        return false;
+    }
+    const std::string aside = made.Path();
     if (state.ExportKind >= TEXT_EXPORT_XLS) {
         if (!StartSheet(state, aside)) {
-            FxFileDelete(aside.c_str());
             Show(bwps::msg::kCannotOpen);
             return false;
         }
+        Kept().asides[target] = std::move(made);
         return true;
     }
-    if (append && FxFileCopy(aside.c_str(), target.c_str()) != 0) {
-        FxFileDelete(aside.c_str());
+    if (append && !made.CopyFrom(target)) {
         Show(bwps::msg::kCannotOpen);
         return false;
     }
@@ -384,17 +390,17 @@ bool OpenFile(TextReportState& state)
     const int status =
         FxFileOpen(aside.c_str(), 0x8002 | 0x100 | (append ? 0 : 0x200), 0x180, 0, &handle);
     if (status != 0) {
-        FxFileDelete(aside.c_str());
         Show(status == 4 ? bwps::msg::kWorkFileNameNotValid : bwps::msg::kCannotOpen);
         return false;
     }
+    Kept().asides[target] = std::move(made);
     if (append)
         FxFileSeek(handle, 0, 2);
     state.FileHandle = handle;
     if (state.ExportKind == TEXT_EXPORT_HTML && !StartHtml(state)) {
         FxFileClose(handle);
         state.FileHandle = -1;
-        FxFileDelete(aside.c_str());
+        Kept().asides.erase(target);
         Show(bwps::msg::kCannotOpen);
         return false;
     }
@@ -428,15 +434,15 @@ void CloseFile(TextReportState& state)
     }
     if (!wasOpen)
         return;
-    const std::string aside = AsideName(state);
-    if (state.Aborted != 0) {
-        FxFileDelete(aside.c_str());  // the target keeps what it held
+    auto& asides = Kept().asides;
+    const auto it = asides.find(TargetOf(state));
+    if (it == asides.end())
         return;
-    }
-    if (FxFileRename(aside.c_str(), state.FileName) != 0) {
-        FxFileDelete(aside.c_str());
+    bwps::AsideFile made = std::move(it->second);
+    asides.erase(it);
+    // an aborted report is dropped: the target keeps what it held
+    if (state.Aborted == 0 && !made.Place())
         Show(bwps::msg::kCannotOpen);
-    }
 }
 
 }  // namespace
@@ -618,6 +624,7 @@ BWPS_EXPORT void ResetTextReportState(void)
     o.windows.clear();
     o.html.clear();
     o.sheets.clear();
+    o.asides.clear();
     o.next = 1;
     ForgetKeptLines();
 }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include <bwps/message_names.h>
+#include "aside_file.h"
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
 #include "bwps/records/copy.h"
@@ -84,26 +85,18 @@ bool CopyFromBase(const std::string& name, bool dataFile = true, const std::stri
     // made anew, as every data file of the company is: its mode follows
     // the umask (and the folder's group), not the base folder's file
     const std::string from = JoinPath(BasePath(), name);
-    const std::string made = target + ".new-" + std::to_string(::getpid());
+    bwps::AsideFile made;
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out =
-        in < 0 ? -1 : ::open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    bool copied = out >= 0;
+    bool copied = in >= 0 && made.Make(target);
     char buffer[65536];
     for (ssize_t n; copied && (n = ::read(in, buffer, sizeof buffer)) != 0;) {
         if (n < 0 && errno == EINTR)
             continue;
-        copied = n > 0 && ::write(out, buffer, static_cast<size_t>(n)) == n;
+        copied = n > 0 && ::write(made.Descriptor(), buffer, static_cast<size_t>(n)) == n;
     }
-    copied = copied && ::fsync(out) == 0;
     if (in >= 0)
         ::close(in);
-    if (out >= 0)
-        ::close(out);
-    if (copied && ::rename(made.c_str(), target.c_str()) == 0)
-        return true;
-    ::unlink(made.c_str());
-    return false;
+    return copied && made.Place();
 }
 
 struct Tender {

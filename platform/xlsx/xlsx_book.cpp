@@ -69,17 +69,14 @@ bool Book::Open(const std::string& path)
     if (path.empty())
         return false;
     path_ = path;
-    aside_ = path + ".part";
     // The folder must take a file before the book is started.
-    FILE* probe = std::fopen(aside_.c_str(), "wb");
-    if (probe == nullptr)
+    if (!aside_.Make(path))
         return false;
-    std::fclose(probe);
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
-    book_ = workbook_new_opt(aside_.c_str(), &options);
+    book_ = workbook_new_opt(aside_.Path().c_str(), &options);
     if (book_ == nullptr) {
-        ::unlink(aside_.c_str());
+        aside_.Drop();
         return false;
     }
     failed_ = false;
@@ -260,8 +257,8 @@ bool Book::Close()
     book_ = nullptr;
     sheets_.clear();
     formats_.clear();
-    if (e != LXW_NO_ERROR || std::rename(aside_.c_str(), path_.c_str()) != 0) {
-        ::unlink(aside_.c_str());
+    if (e != LXW_NO_ERROR || !aside_.Place()) {
+        aside_.Drop();
         return false;
     }
     return true;
@@ -274,7 +271,7 @@ void Book::Abandon()
         // drop it.
         workbook_close(B(book_));
         book_ = nullptr;
-        ::unlink(aside_.c_str());
+        aside_.Drop();
     }
     sheets_.clear();
     formats_.clear();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "aside_file.h"
+
 namespace bwxlsx {
 
 // Windows-1252 to UTF-8, control bytes other than tab (and the shown check
@@ -83,7 +85,8 @@ private:
     void Measure(int column, double width);
 
     void* book_ = nullptr;
-    std::string path_, aside_;
+    std::string path_;
+    bwps::AsideFile aside_;
     std::vector<Sheet> sheets_;
     int current_ = 0;
     std::map<CellStyle, void*> formats_;

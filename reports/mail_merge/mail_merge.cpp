@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "aside_file.h"
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
@@ -83,11 +84,11 @@ bool AddText(zip_t* z, const char* name, const std::string& text, bool stored)
 
 bool WriteOdt(const fs::path& path, const std::vector<std::string>& letters)
 {
-    const fs::path aside = path.string() + ".part";
-    std::error_code ec;
-    fs::remove(aside, ec);
+    bwps::AsideFile aside;
+    if (!aside.Make(path.string()))
+        return false;
     int error = 0;
-    zip_t* z = zip_open(aside.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* z = zip_open(aside.Path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (z == nullptr)
         return false;
     std::string content =
@@ -126,22 +127,11 @@ bool WriteOdt(const fs::path& path, const std::vector<std::string>& letters)
     bool ok = AddText(z, "mimetype", "application/vnd.oasis.opendocument.text", true) &&
               AddText(z, "META-INF/manifest.xml", manifest, false) &&
               AddText(z, "content.xml", content, false);
-    if (!ok) {
+    if (!ok || zip_close(z) != 0) {
         zip_discard(z);
-        fs::remove(aside, ec);
         return false;
     }
-    if (zip_close(z) != 0) {
-        zip_discard(z);
-        fs::remove(aside, ec);
-        return false;
-    }
-    fs::rename(aside, path, ec);
-    if (ec) {
-        fs::remove(aside, ec);
-        return false;
-    }
-    return true;
+    return aside.Place();
 }
 
 int Merge(MailMergeRequest* request, bwps::FileNo file, const char* letterName,
@@ -203,14 +193,14 @@ int Merge(MailMergeRequest* request, bwps::FileNo file, const char* letterName,
     const fs::path csvPath = folder / (std::string(baseName) + ".CSV");
     const fs::path odtPath = folder / (std::string(baseName) + ".odt");
     {
-        const fs::path aside = csvPath.string() + ".part";
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+        bwps::AsideFile aside;
+        if (!aside.Make(csvPath.string()))
+            return -1;
+        std::ofstream out(aside.Path(), std::ios::binary | std::ios::trunc);
         out << csv;
         out.close();
-        if (!out || (fs::rename(aside, csvPath, ec), ec)) {
-            fs::remove(aside, ec);
+        if (!out || !aside.Place())
             return -1;
-        }
     }
     if (!WriteOdt(odtPath, letters))
         return -1;

@@ -10,9 +10,11 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <bwps/message_names.h>
+#include "aside_file.h"
 #include "bwps/catalogue.h"
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
@@ -35,11 +37,11 @@
 namespace bwps::writer {
 namespace {
 
-constexpr const char* kAside = ".part";
-
-// Files open for reports, by handle: the target the aside file replaces.
+// Files open for reports, by handle: the file written aside that replaces
+// the target.
 struct OpenFile {
-    std::string target, aside;
+    std::string target;
+    bwps::AsideFile aside;
 };
 std::map<int, OpenFile>& Files()
 {
@@ -491,14 +493,13 @@ bool CommitTextFile(TagRepInfo& r, bool keep)
     r.fileHandle = -1;
     if (it == Files().end())
         return true;
-    const OpenFile file = it->second;
+    OpenFile file = std::move(it->second);
     Files().erase(it);
     if (!keep) {
-        FxFileDelete(file.aside.c_str());
+        file.aside.Drop();
         return true;
     }
-    if (FxFileRename(file.aside.c_str(), file.target.c_str()) != 0) {
-        FxFileDelete(file.aside.c_str());
+    if (!file.aside.Place()) {
         ShowMessage(bwps::msg::kNotPutInPlace, MESSAGE_DEFAULT_CONTEXT);
         return false;
     }
@@ -518,7 +519,6 @@ BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* 
         return -1;
     *handle = -1;
     const std::string target = path;
-    const std::string aside = target + kAside;
     int existing = -1;
     const bool exists = FxFileOpen(path, 0, 0, 0, &existing) == 0;
     if (exists)
@@ -543,7 +543,8 @@ BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* 
     }
     // The report goes to a file beside the target; an appended report
     // starts from a copy of the old one.
-    if (FxFileCreate(aside.c_str(), 0600) != 0) {
+    bwps::AsideFile made;
+    if (!made.Make(target, 0600)) {
         const int error = errno;
         if (error == ENAMETOOLONG)
             ShowMessage(bwps::msg::kWorkFileNameNotValid, MESSAGE_DEFAULT_CONTEXT);
@@ -553,9 +554,8 @@ BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* 
         return -1;
     }
     int h = -1;
-    if (FxFileOpen(aside.c_str(), 0x8002, 0x180, 0, &h) != 0) {
+    if (FxFileOpen(made.Path().c_str(), 0x8002, 0x180, 0, &h) != 0) {
         const int error = errno;
-        FxFileDelete(aside.c_str());
         ShowMessageWithReason(bwps::msg::kCannotOpen, MESSAGE_DEFAULT_CONTEXT,
                               std::strerror(error));
         return -1;
@@ -573,12 +573,11 @@ BWPS_EXPORT int OpenReportTextFile(int refuseExisting, int* handle, const char* 
             FxFileClose(old);
         if (!copied) {
             FxFileClose(h);
-            FxFileDelete(aside.c_str());
             ShowMessage(bwps::msg::kShortWrite, MESSAGE_DEFAULT_CONTEXT);
             return -1;
         }
     }
-    Files()[h] = OpenFile{target, aside};
+    Files()[h] = OpenFile{target, std::move(made)};
     *handle = h;
     return 0;
 }
@@ -683,12 +682,10 @@ BWPS_EXPORT int ConfirmOverwrite(const char* path)
         return 1;
     }
     // A new file: the folder must take it.
-    const std::string probe = p + kAside;
-    if (FxFileCreate(probe.c_str(), 0600) != 0) {
+    if (bwps::AsideFile probe; !probe.Make(p, 0600)) {
         FxMessageBoxEx(kNoAccess, FxGetAppCaption(0), FX_MB_OK | 0x30);
         return 0;
     }
-    FxFileDelete(probe.c_str());
     return 1;
 }
 
@@ -1736,7 +1733,7 @@ extern "C" BWPS_EXPORT void ResetReportWriterState(void)
 {
     for (auto& [handle, file] : Files()) {
         FxFileClose(handle);
-        FxFileDelete(file.aside.c_str());
+        file.aside.Drop();
     }
     Files().clear();
     Objects().copies.clear();

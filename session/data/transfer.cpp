@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "aside_file.h"
 #include "bwps/catalogue.h"
 #include "bwps/counters.h"
 #include "bwps/dictionary.h"
@@ -1740,14 +1741,14 @@ int ExportDataFileToText(TransferContext* c)
     } forget{c};
     c->Columns = &columns;
 
-    // The text goes to a file beside the target, put in place at the end:
-    // a failed export leaves the target as it was. Standard output ("-")
-    // is written straight through.
+    // The text goes to a file of its own beside the target, put in place
+    // at the end: a failed or stopped export leaves the target as it was.
+    // Standard output ("-") is written straight through.
     const bool toOutput = Standard(c);
     const std::string target = toOutput ? std::string("standard output") : std::string(c->Path);
-    const std::string work = toOutput ? std::string() : target + ".new";
     const std::string& shown = target;
     std::error_code ec;
+    bwps::AsideFile work;
     TextFile text;
     if (toOutput) {
         text.Borrow(stdout);
@@ -1760,22 +1761,19 @@ int ExportDataFileToText(TransferContext* c)
             ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
-        const fs::file_status aside = fs::symlink_status(work, ec);
-        if (fs::exists(aside) && !fs::is_regular_file(aside)) {
-            SetError(c, work + ": is not a regular file; nothing was written");
+        if (!work.Make(target)) {
+            SetError(c, shown + ": the text file cannot be written: " + std::strerror(errno));
             ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
             return 0;
         }
-        fs::remove(work, ec);
         if (c->Mode == TRANSFER_APPEND && fs::exists(target)) {
-            fs::copy_file(target, work, fs::copy_options::overwrite_existing, ec);
-            if (ec) {
-                SetError(c, shown + ": the text file cannot be copied: " + ec.message());
+            if (!work.CopyFrom(target)) {
+                SetError(c, shown + ": the text file cannot be copied: " + std::strerror(errno));
                 ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
                 return 0;
             }
         }
-        if (!text.Open(work, "ab")) {
+        if (!text.Open(work.Path(), "ab")) {
             SetError(c, shown + ": the text file cannot be written: " + std::strerror(errno));
             ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
             return 0;
@@ -1789,8 +1787,6 @@ int ExportDataFileToText(TransferContext* c)
         s.Report();
         SetError(c, DataFileRefusal(c->FileNumber, s.status));
         text.Close();
-        if (!toOutput)
-            fs::remove(work, ec);
         return 0;
     }
     c->Handle = data.Handle();
@@ -1816,8 +1812,6 @@ int ExportDataFileToText(TransferContext* c)
         SetError(c, std::string(GetDataFileName(c->FileNumber)) +
                         ": a record cannot be read (status " + std::to_string(status) + ")");
         text.Close();
-        if (!toOutput)
-            fs::remove(work, ec);
         return 0;
     }
     bool ok = true;
@@ -1870,16 +1864,12 @@ int ExportDataFileToText(TransferContext* c)
     c->TextFile = nullptr;
     c->Columns = nullptr;
     c->Handle = 0;
-    if (ok && !toOutput) {
-        fs::rename(work, target, ec);
-        if (ec) {
-            ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
-            SetError(c, shown + ": the text file cannot be put in place");
-            ok = false;
-        }
+    if (ok && !toOutput && !work.Place()) {
+        const std::string why = std::strerror(errno);
+        ShowMessage(bwps::msg::kTextFile, MESSAGE_DEFAULT_CONTEXT);
+        SetError(c, shown + ": the text file cannot be put in place: " + why);
+        ok = false;
     }
-    if (!ok && !toOutput)
-        fs::remove(work, ec);
     return ok ? 1 : 0;
 }
 

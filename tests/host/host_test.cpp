@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -417,7 +418,7 @@ TEST_F(HostTest, HelpListsTheCommands)
         EXPECT_TRUE(Has(o, line)) << line << "\n" << o.out;
     EXPECT_TRUE(Has(o, "at most 143 characters")) << o.out;
     EXPECT_TRUE(Has(o, "no users and no passwords")) << o.out;
-    EXPECT_TRUE(Has(o, "28 the command is not")) << o.out;
+    EXPECT_TRUE(Has(o, "\n    28  the command is not")) << o.out;
     // and every subcommand's usage, each at the start of its line
     for (const char* usage :
          {"       bwpos create-company DIR", "       bwpos demo [DIR]",
@@ -646,6 +647,21 @@ TEST_F(HostTest, UnknownCommandIsRefused)
 
 TEST_F(HostTest, MissingLibraryOrDamagedBaseFolderIsReported)
 {
+    // the data dictionary is a file of the program folder as the base
+    // files are: its absence is named, before any command needs it
+    const std::string dictionary = program_ + "/ROVAZERI/WBWPOCOL.DB";
+    fs::rename(dictionary, dictionary + ".keep");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"export", "--company", scratch_, "10", scratch_ + "/out.csv"},
+          std::vector<std::string>{"demo", scratch_ + "/demo"}}) {
+        SCOPED_TRACE(args[0]);
+        const Outcome o = Bwpos(args);
+        EXPECT_EQ(o.status, 3) << o.out;
+        EXPECT_NE(o.out.find("ROVAZERI/WBWPOCOL.DB"), std::string::npos) << o.out;
+        EXPECT_EQ(Lines(o.out), 1) << o.out;
+    }
+    fs::rename(dictionary + ".keep", dictionary);
+
     fs::remove(program_ + "/RAZAVUR/BPOSKEY.DB");
     Outcome o = Bwpos({"demo", scratch_ + "/demo"});
     EXPECT_EQ(o.status, 3);
@@ -848,6 +864,67 @@ TEST_F(HostTest, FailuresExitWithTheStatusTheyAreListedUnder)
         EXPECT_TRUE(Has(o, c.says)) << shown << "\n" << o.out;
     }
     EXPECT_EQ(Lines(Bwpos({}).out), 1);
+}
+
+// A create-company killed while it makes the files leaves a folder that
+// says how to finish it; the same command again finishes it, keeping the
+// folder an administrator made (its mode, its group's bit, a file of its
+// own), and a finished company is never made again.
+TEST_F(HostTest, ACreationKilledHalfWayIsFinishedByTheNextOne)
+{
+    for (const int killedAt : {1, 20, 50}) {
+        SCOPED_TRACE(killedAt);
+        const std::string company = scratch_ + "/shop" + std::to_string(killedAt);
+        fs::create_directories(company);
+        ::chmod(company.c_str(), 02770);
+        std::ofstream(company + "/README.store") << "the administrator's";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            const std::string bwpos = program_ + "/bwpos";
+            const std::string name = "Shop " + std::to_string(killedAt);
+            ::execl(bwpos.c_str(), bwpos.c_str(), "create-company", company.c_str(), name.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // killed once the folder holds that many files of the creation
+        int status = 0;
+        bool ended = false;
+        for (;;) {
+            const auto made = std::distance(fs::directory_iterator(company), {});
+            if (made >= killedAt + 1) {
+                ::kill(child, SIGKILL);
+                break;
+            }
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                ended = true;
+                break;
+            }
+            ::usleep(1000);
+        }
+        if (!ended)
+            ::waitpid(child, &status, 0);
+        ASSERT_FALSE(ended) << "the creation ended before it was killed";
+
+        Outcome o = Bwpos({"files", "--company", company});
+        EXPECT_EQ(o.status, 4) << o.out;
+        EXPECT_TRUE(Has(o, "create-company")) << o.out;
+        const std::string name = "Shop " + std::to_string(killedAt);
+        o = Bwpos({"create-company", company, name});
+        ASSERT_EQ(o.status, 0) << o.out;
+        EXPECT_TRUE(Has(o, "Finished company")) << o.out;
+        o = Bwpos({"files", "--company", company});
+        EXPECT_EQ(o.status, 0) << o.out;
+        struct stat st {};
+        ASSERT_EQ(::stat(company.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 02770u);
+        EXPECT_EQ(bwpstest::ReadFileText(company + "/README.store"), "the administrator's");
+        o = Bwpos({"create-company", company, name});
+        EXPECT_EQ(o.status, 4) << o.out;
+        EXPECT_TRUE(Has(o, "already holds a company")) << o.out;
+    }
 }
 
 // A transaction marker that a stopped process left in the company folder

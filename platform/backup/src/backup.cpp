@@ -30,6 +30,7 @@
 
 #include <zlib.h>
 
+#include "aside_file.h"
 #include "text_encoding.h"
 
 namespace fs = std::filesystem;
@@ -586,21 +587,15 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
     const std::string companyFolder = OneLine(company.folder, sizeof company.folder);
     RemoveKilledBackups(kind, target);
     const std::string name = ArchiveName(kind, target);
-    std::string temp = target + "/." + name + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
+    // Readable by the group as the private data files are (0660 less the
+    // umask): another clerk of the store's group may restore it.
+    bwps::AsideFile aside;
+    if (!aside.Make(target + "/" + name, 0660)) {
         run.Message(BACKUP_MESSAGE_ERROR, "The backup cannot be written into %s: %s",
                     target.c_str(), std::strerror(errno));
         return BACKUP_FAILED;
     }
-    // Readable by the group as the private data files are (0660 less the
-    // umask): another clerk of the store's group may restore it.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0660 & ~mask);
-    // Held while it is written: a later backup removes only the hidden
-    // archives nobody holds (those of killed runs).
-    ::flock(fd, LOCK_EX);
+    const int fd = aside.Descriptor();
     archive* a = archive_write_new();
     archive_write_add_filter_gzip(a);
     archive_write_set_format_pax_restricted(a);
@@ -655,23 +650,17 @@ int Backup(int kind, const char* sourceText, const char* baseText, const char* t
     if (!ok && !stopped && full)
         error = fullLine;
     archive_write_free(a);
-    if (ok && !stopped && ::fsync(fd) != 0) {
+    if (ok && !stopped && !aside.Place()) {
         ok = false;
         error = errno == ENOSPC || errno == EDQUOT ? fullLine : std::strerror(errno);
     }
-    ::close(fd);
-    if (ok && !stopped && ::rename(temp.c_str(), (target + "/" + name).c_str()) != 0) {
-        ok = false;
-        error = std::strerror(errno);
-    }
     if (!ok || stopped) {
-        ::unlink(temp.c_str());
+        aside.Drop();
         if (!stopped)
             run.Message(BACKUP_MESSAGE_ERROR, "The backup was not made: %s", error.c_str());
         run.Finished(false);
         return stopped ? BACKUP_STOPPED : BACKUP_FAILED;
     }
-    SyncFolder(target);
     run.Finished(true);
     return BACKUP_DONE;
 }

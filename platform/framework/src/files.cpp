@@ -1,5 +1,6 @@
 // Memory, lists, plain files, folders, the text reader, the spreadsheet
 // writer and the device ports (written to files, one per port).
+#include "aside_file.h"
 #include "internal.hpp"
 #include "text_encoding.h"
 #include "xlsx_book.h"
@@ -352,15 +353,15 @@ int FxFileCopy(const char* dest, const char* src)
     int in = ::open(src, O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return -1;
-    // Written beside the destination under a name of this process, as a
-    // data file is made: a copy cut short is known by it and swept away,
-    // and two processes copying to one name do not write into one file.
-    std::string tmp = std::string(dest) + ".new-" + std::to_string(::getpid());
-    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
+    // Written aside, beside the destination: a copy cut short never takes
+    // its name, and two processes copying to one name do not write into
+    // one file.
+    bwps::AsideFile aside;
+    if (!aside.Make(dest, 0644)) {
         ::close(in);
         return -1;
     }
+    const int out = aside.Descriptor();
     char buf[65536];
     int rc = 0;
     for (;;) {
@@ -379,13 +380,9 @@ int FxFileCopy(const char* dest, const char* src)
         }
     }
     ::close(in);
-    if (::close(out) != 0)
-        rc = -1;
     // The destination is replaced only by a complete copy.
-    if (rc == 0 && ::rename(tmp.c_str(), dest) != 0)
+    if (rc == 0 && !aside.Place())
         rc = -1;
-    if (rc != 0)
-        ::unlink(tmp.c_str());
     return rc;
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <tuple>
 
+#include "aside_file.h"
 #include "csv_writer.h"
 #include "engine_internal.h"
 #include "markup.h"
@@ -86,23 +87,20 @@ double DrawnSize(const Job& job, int font)
     return std::max(4.0, (f.size > 0 ? f.size : body.size) * ratio);
 }
 
-bool Aside(const std::string& path, std::string& aside, std::string& failure)
+bool Aside(const std::string& path, bwps::AsideFile& aside, std::string& failure)
 {
-    aside = path + ".part";
-    FILE* probe = std::fopen(aside.c_str(), "wb");
-    if (probe == nullptr) {
+    if (!aside.Make(path)) {
         failure = "The file " + path + " cannot be written: " + std::strerror(errno) + ".";
         return false;
     }
-    std::fclose(probe);
     return true;
 }
 
-std::string Finish(const std::string& aside, const std::string& path, bool written)
+std::string Finish(bwps::AsideFile& aside, const std::string& path, bool written)
 {
-    if (!written || std::rename(aside.c_str(), path.c_str()) != 0) {
+    if (!written || !aside.Place()) {
         const std::string why = std::strerror(errno);
-        ::unlink(aside.c_str());
+        aside.Drop();
         return "The file " + path + " could not be written" + (written ? ": " + why : "") + ".";
     }
     return "";
@@ -261,11 +259,13 @@ std::vector<std::vector<std::string>> PageTexts(const Job& job)
 
 std::string WritePdf(const Job& job, const std::string& path)
 {
-    std::string aside, failure;
+    bwps::AsideFile aside;
+    std::string failure;
     if (!Aside(path, aside, failure))
         return failure;
     const Layout& l = job.layout;
-    cairo_surface_t* surface = cairo_pdf_surface_create(aside.c_str(), l.pageWidth, l.pageHeight);
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create(aside.Path().c_str(), l.pageWidth, l.pageHeight);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return Finish(aside, path, false);
@@ -376,10 +376,11 @@ std::string WritePdf(const Job& job, const std::string& path)
 
 std::string WriteHtml(const Job& job, const std::string& path)
 {
-    std::string aside, failure;
+    bwps::AsideFile aside;
+    std::string failure;
     if (!Aside(path, aside, failure))
         return failure;
-    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+    std::ofstream out(aside.Path(), std::ios::binary | std::ios::trunc);
     out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"
         << bwps::markup::Escaped(Utf8(job.title))
         << "</title>\n<style>pre{font-family:monospace;page-break-after:always}</style>\n</"
@@ -531,11 +532,12 @@ bool HoldsNumber(const std::vector<Cell>& row)
 
 std::string WriteCsv(const Job& job, const std::string& path)
 {
-    std::string aside, failure;
+    bwps::AsideFile aside;
+    std::string failure;
     if (!Aside(path, aside, failure))
         return failure;
     const Cells cells = Collect(job);
-    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+    std::ofstream out(aside.Path(), std::ios::binary | std::ios::trunc);
     for (const auto& row : cells.rows) {
         bwps::csv::Row line;
         for (const Cell& cell : row)

@@ -814,6 +814,27 @@ TEST_F(DataCommandsTest, ExportOverAPathThatIsNoRegularFileIsRefused)
     EXPECT_FALSE(fs::exists(link + ".new"));
 }
 
+// Export writes aside under a name of its own and renames into place: a
+// file a user keeps under the target's name with ".new" added is neither
+// replaced nor removed, and nothing but the target is left beside it.
+TEST_F(DataCommandsTest, ExportLeavesTheFilesBesideTheTargetAsTheyWere)
+{
+    const std::string folder = scratch_ + "/beside";
+    fs::create_directories(folder);
+    const std::string target = folder + "/tenders.csv";
+    std::ofstream(target) << "old";
+    std::ofstream(target + ".new") << "the user's own";
+    const Outcome out = BwposWithin(60, {"export", "--company", company_, "33", target});
+    ASSERT_EQ(out.status, 0) << out.out;
+    EXPECT_NE(Read(target), "old");
+    EXPECT_EQ(Read(target + ".new"), "the user's own");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"tenders.csv", "tenders.csv.new"}));
+}
+
 // A product made by import is the product the editor makes from the same
 // code and description: the company's default product under them (a new
 // company's default product is of type 3, Negative), active.

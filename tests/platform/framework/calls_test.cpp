@@ -19,6 +19,16 @@
 
 namespace {
 
+// The files written aside that are left in the folder (hidden, named
+// ".NAME.bwps-aside-XXXXXX").
+int AsideFilesLeft(const std::filesystem::path& folder)
+{
+    int left = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        left += e.path().filename().string().find(".bwps-aside-") != std::string::npos;
+    return left;
+}
+
 class Calls : public ::testing::Test {
 protected:
     void SetUp() override
@@ -217,7 +227,7 @@ TEST_F(Calls, SheetsOpenedByFileNameAreWorkbooks)
     EXPECT_FALSE(std::filesystem::exists(path("list.xlsx")))
         << "the file is put in place at the close";
     EXPECT_EQ(0, close(block));
-    EXPECT_FALSE(std::filesystem::exists(path("list.xlsx.part")));
+    EXPECT_EQ(AsideFilesLeft(std::filesystem::path(path("list.xlsx")).parent_path()), 0);
     std::string rows;
     const std::string command =
         "/usr/bin/python3 -c \"import openpyxl,sys\nfor r in openpyxl.load_workbook(sys.argv[1])"

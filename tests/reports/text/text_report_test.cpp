@@ -23,6 +23,16 @@ extern "C" BWPS_EXPORT void ResetTextReportState(void);
 namespace bwps::test {
 namespace {
 
+// The files written aside that are left in the folder (hidden, named
+// ".NAME.bwps-aside-XXXXXX").
+int AsideFilesLeft(const std::filesystem::path& folder)
+{
+    int left = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        left += e.path().filename().string().find(".bwps-aside-") != std::string::npos;
+    return left;
+}
+
 using Steps = std::function<void(TextReportState&)>;
 
 std::string Codes(uint8_t first)
@@ -281,7 +291,7 @@ TEST_F(TextReportTest, ReportFileBytes)
         c.steps(s);
         TextReportClose(&s);
         EXPECT_EQ(Read("out.prn"), c.bytes);
-        EXPECT_FALSE(fs::exists(data_ / "out.prn.part"));
+        EXPECT_EQ(AsideFilesLeft(data_), 0);
     }
 }
 
@@ -425,7 +435,7 @@ TEST_F(TextReportTest, AnExistingReportFileIsOverwrittenAppendedOrKept)
             EXPECT_EQ(SheetRows("out.prn"), c.bytes);
         else
             EXPECT_EQ(Read("out.prn"), c.bytes);
-        EXPECT_FALSE(fs::exists(data_ / "out.prn.part"));
+        EXPECT_EQ(AsideFilesLeft(data_), 0);
         EXPECT_EQ(FxScriptRemaining(), 0);
     }
 }
@@ -447,7 +457,7 @@ TEST_F(TextReportTest, AWriteErrorAbortsOnceAndLeavesTheOldFile)
     TextReportClose(&s);
     EXPECT_FALSE(Shows("The report could not be written")) << Transcript();
     EXPECT_EQ(Read("out.prn"), "old\r\n");
-    EXPECT_FALSE(fs::exists(data_ / "out.prn.part"));
+    EXPECT_EQ(AsideFilesLeft(data_), 0);
 }
 
 TEST_F(TextReportTest, OpenFailures)
@@ -493,8 +503,7 @@ TEST_F(TextReportTest, OpenFailures)
         }
         TextReportClose(state_.get());
         EXPECT_FALSE(fs::exists(data_ / "out.prn"));
-        EXPECT_FALSE(fs::exists(data_ / "out.prn.part"));
-        EXPECT_FALSE(fs::exists(data_ / "out.htm.part"));
+        EXPECT_EQ(AsideFilesLeft(data_), 0);
     }
 }
 

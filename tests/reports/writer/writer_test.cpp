@@ -31,6 +31,16 @@ extern "C" BWPS_EXPORT void ResetReportWriterState(void);
 namespace bwps::test {
 namespace {
 
+// The files written aside that are left in the folder (hidden, named
+// ".NAME.bwps-aside-XXXXXX").
+int AsideFilesLeft(const std::filesystem::path& folder)
+{
+    int left = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        left += e.path().filename().string().find(".bwps-aside-") != std::string::npos;
+    return left;
+}
+
 std::string Slurp(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -561,7 +571,7 @@ TEST_F(WriterTest, FailedOrRefusedReportsLeaveOldFilesWhole)
     w.aborted = 1;
     ReportClose(&w);
     EXPECT_EQ(Slurp(file), "old report");
-    EXPECT_FALSE(fs::exists(file.string() + ".part"));
+    EXPECT_EQ(AsideFilesLeft(file.parent_path()), 0);
     // No company record: the report does not open.
     fs::remove(GetDataFilePath(bwps::No(bwps::FileNo::General)));
     TagRepInfo none = Silent(REPORT_TO_TEXT_FILE);
@@ -950,7 +960,7 @@ TEST_F(WriterTest, StoppedReportsAndOverwritesKeepTheOldFile)
     WriteSmallReport(r);
     EXPECT_EQ(ReportClose(&r), 1);
     EXPECT_EQ(Slurp(file), "old report");
-    EXPECT_FALSE(fs::exists(file.string() + ".part"));
+    EXPECT_EQ(AsideFilesLeft(file.parent_path()), 0);
 }
 
 TEST_F(WriterTest, AmountsThatAreNoNumbersAndControlBytesPrintAsText)
