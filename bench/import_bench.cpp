@@ -28,11 +28,23 @@
 // copied whole (command 111, its products' totals reset as a set-up copy
 // does), a time a product.
 //
+// With `walks` it measures the runs that go through a whole file, at 10,000
+// and at 210,000 products: the export of every product, `import --update`
+// of that export, Verify All (command 113), and between the two sizes the
+// import of 200,000 new products; each with its time, and on a server its
+// round trips (counted in the program by the bench's libpq counter: a
+// statement waited for, a pipeline's sync, a COPY's end), a record and in
+// all, beside the figures of the release before (on the server at 210,000
+// products). With --server it runs each twice, in a local company and in
+// one on the server, and gives the server's time against the local one
+// (the goals: at most 0.1 round trips a record, at most 2x).
+//
 // With --server URI the company's data files are on that PostgreSQL server
 // (a schema of its own, dropped at the end).
 //
 //   import_bench [lines] [folder] [--server URI]
 //   import_bench lookups [folder] [--server URI]
+//   import_bench walks [folder] [--server URI]
 #include <libpq-fe.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -162,7 +174,9 @@ public:
           server_(server),
           schema_("ibench" + std::to_string(::getpid()))
     {
-        std::vector<std::string> args = {bwpos_, "create-company", path_, "Bench Shop"};
+        // (the program folder's list names each company once)
+        std::vector<std::string> args = {bwpos_, "create-company", path_,
+                                         server_.empty() ? "Bench Shop" : "Bench Server Shop"};
         if (!server_.empty())
             args.insert(args.end(), {"--server", server_, "--schema", schema_});
         Measure(args, Log());
@@ -369,6 +383,136 @@ int Lookups(const std::string& bwpos, const std::string& folder, const std::stri
     return 0;
 }
 
+// Runs `args` with the round-trip counter loaded (on a server): the run
+// and its round trips (-1 without the counter).
+struct Counted {
+    Run run;
+    long trips = -1;
+};
+Counted MeasureCounted(const std::vector<std::string>& args, const std::string& log, bool server)
+{
+    Counted c;
+    const std::string file = log + ".trips";
+    fs::remove(file);
+    if (server) {
+        ::setenv("LD_PRELOAD", BENCH_PQ_TRIPS_LIB, 1);
+        ::setenv("BENCH_PQ_TRIPS", file.c_str(), 1);
+    }
+    c.run = Measure(args, log);
+    ::unsetenv("LD_PRELOAD");
+    ::unsetenv("BENCH_PQ_TRIPS");
+    if (server) {
+        std::ifstream in(file);
+        c.trips = 0;
+        for (long n = 0; in >> n;)
+            c.trips += n;
+    }
+    return c;
+}
+
+constexpr const char* kVerifyAll =
+    "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nanswer "
+    "Continue\nanswer Continue\nkey Esc\n";
+
+// The whole-file runs of one company at both sizes, by name and size.
+struct Walk {
+    std::string name;
+    long records = 0;
+    Counted counted;
+};
+
+std::vector<Walk> Walks(const std::string& bwpos, const std::string& folder,
+                        const std::string& server)
+{
+    fs::create_directories(folder);
+    const Company company(bwpos, folder, server);
+    const bool onServer = !server.empty();
+    const std::string text = folder + "/products.csv";
+    const std::string back = folder + "/exported.csv";
+    std::vector<Walk> walks;
+    const auto run = [&](const std::string& name, long records,
+                         const std::vector<std::string>& args) {
+        walks.push_back({name, records, MeasureCounted(args, company.Log(), onServer)});
+        const Walk& w = walks.back();
+        std::printf("%s: %s of %ld: %.2f s", onServer ? "server" : "local", name.c_str(), records,
+                    w.counted.run.seconds);
+        if (w.counted.trips >= 0)
+            std::printf(", %ld round trips (%.3f a record)", w.counted.trips,
+                        static_cast<double>(w.counted.trips) / static_cast<double>(records));
+        std::printf("\n");
+        std::fflush(stdout);
+    };
+    const auto wholeFile = [&](long products) {
+        run("export", products,
+            {bwpos, "export", "--company", company.Path(), "20", back, "--columns", kColumns});
+        run("import --update", products,
+            {bwpos, "import", "--update", "--company", company.Path(), "20", back, "--columns",
+             kColumns});
+        const std::string script = folder + "/verify.txt";
+        std::ofstream(script, std::ios::binary) << kVerifyAll;
+        run("Verify All", products,
+            {bwpos, "--company", company.Path(), "--user", "", "--password", "", "--script", script,
+             "113"});
+        const std::string said = Said(company.Log());
+        if (said.find("The verification is done.") == std::string::npos)
+            Fail("Verify All did not end: " +
+                 said.substr(said.size() > 2000 ? said.size() - 2000 : 0));
+    };
+    WriteProducts(text, 1, 10000);
+    company.Import(text);
+    wholeFile(10000);
+    WriteProducts(text, 10001, 210000);
+    run("import of new products", 200000,
+        {bwpos, "import", "--company", company.Path(), "20", text, "--columns", kColumns});
+    wholeFile(210000);
+    return walks;
+}
+
+int WalksAtSize(const std::string& bwpos, const std::string& folder, const std::string& server)
+{
+    // The release before on the server at 210,000 products: seconds and
+    // round trips.
+    struct Before {
+        const char* name;
+        double seconds;
+        long trips;
+    };
+    const Before before[] = {{"export", 48.4, 420341},
+                             {"import --update", 101.0, 630478},
+                             {"import of new products", 98.0, 600448},
+                             {"Verify All", 33.8, 526295}};
+    const std::vector<Walk> local = Walks(bwpos, folder + "/local", "");
+    std::vector<Walk> remote;
+    if (!server.empty())
+        remote = Walks(bwpos, folder + "/server", server);
+    std::printf("\n%-24s %8s %10s %10s %12s %12s %8s %14s\n", "run", "records", "local s",
+                "server s", "server/local", "round trips", "a record", "before");
+    for (size_t i = 0; i < local.size(); ++i) {
+        const Walk& l = local[i];
+        const Walk* r = i < remote.size() ? &remote[i] : nullptr;
+        std::string was;
+        for (const Before& b : before)
+            if (l.name == b.name && l.records >= 200000) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.1f s, %ld", b.seconds, b.trips);
+                was = text;
+            }
+        std::printf("%-24s %8ld %10.2f", l.name.c_str(), l.records, l.counted.run.seconds);
+        if (r)
+            std::printf(" %10.2f %12.2f %12ld %8.3f", r->counted.run.seconds,
+                        r->counted.run.seconds / std::max(l.counted.run.seconds, 1e-3),
+                        r->counted.trips,
+                        static_cast<double>(r->counted.trips) / static_cast<double>(r->records));
+        else
+            std::printf(" %10s %12s %12s %8s", "-", "-", "-", "-");
+        std::printf(" %14s\n", was.c_str());
+    }
+    std::printf(
+        "(goals on the server: at most 0.1 round trips a record, at most 2x the local "
+        "time)\n");
+    return 0;
+}
+
 int Imports(const std::string& bwpos, const std::string& folder, const std::string& server,
             long lines)
 {
@@ -427,12 +571,14 @@ int main(int argc, char** argv)
 {
     const BenchArgs args = ParseBenchArgs(argc, argv);
     const bool lookups = !args.positional.empty() && args.positional[0] == "lookups";
-    const long lines =
-        lookups ? 0 : (!args.positional.empty() ? std::atol(args.positional[0].c_str()) : 400000);
+    const bool walks = !args.positional.empty() && args.positional[0] == "walks";
+    const long lines = lookups || walks           ? 1
+                       : !args.positional.empty() ? std::atol(args.positional[0].c_str())
+                                                  : 400000;
     if (!lookups && lines < 1)
         Fail(
             "usage: import_bench [lines] [folder] [--server URI] | lookups [folder] [--server "
-            "URI]");
+            "URI] | walks [folder] [--server URI]");
     std::string folder;
     const bool given = args.positional.size() > 1;
     if (given) {
@@ -446,8 +592,9 @@ int main(int argc, char** argv)
         folder = pattern;
     }
     const std::string bwpos = ProgramFolder(folder);
-    const int status =
-        lookups ? Lookups(bwpos, folder, args.server) : Imports(bwpos, folder, args.server, lines);
+    const int status = lookups ? Lookups(bwpos, folder, args.server)
+                       : walks ? WalksAtSize(bwpos, folder, args.server)
+                               : Imports(bwpos, folder, args.server, lines);
     if (!given)
         fs::remove_all(folder);
     return status;

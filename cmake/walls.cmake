@@ -85,7 +85,7 @@ bwps_wall_headers(session
   audit.h catalogue.h catalogue_rows.h check_table.h conversion.h counters.h
   db_table.h dictionary.h editor_frame.h export.h file_status.h files.h fixed_text.h
   home_folder.h messages.h money.h neighbours.h open_items.h options.h ordinals.h
-  periods.h progress.h record_helpers.h record_passes.h records.h screen_fields.h
+  periods.h progress.h record_helpers.h record_pages.h record_passes.h records.h screen_fields.h
   screen_utils.h screens.h session.h settings.h status_windows.h stored_text.h table.h
   transfer.h user_access.h users.h versions.h window_positions.h
   message_names.h right_names.h string_names.h version.h)

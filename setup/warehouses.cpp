@@ -1,5 +1,6 @@
 // Warehouses (BPOSWHSE.DB): the editor RSEditWarehouses. A warehouse that a
 // product names is never deleted.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int kEntity = 16;
 constexpr int kCommand = 138;
-constexpr int kProductWarehouseColumn = 82;  // of the product file's dictionary
 
 // Screen field, the record field it shows and its width.
 struct Slot {
@@ -111,14 +111,20 @@ private:
             s.Report();
             return FX_STAY;
         }
-        if (CreateSupplementalIndex(No(FileNo::Products), products.Handle(),
-                                    kProductWarehouseColumn, -1, -1) != 0)
-            return FX_STAY;  // reported; a warehouse that cannot be checked is kept
+        // The first product stored with this warehouse's code, asked of
+        // the product file as it stands (one statement on a server; a
+        // local file read in batches): no index is made for it, so the
+        // file is never locked against the other stations meanwhile.
+        KeyBuffer match;
+        PutCode(match.bytes, Code());
+        const int matchLength =
+            static_cast<int>(std::min(std::strlen(reinterpret_cast<const char*>(match.bytes)) + 1,
+                                      sizeof(TagProduct::Warehouse)));
+        KeyBuffer from;
         KeyBuffer key;
-        PutCode(key.bytes, Code());
         uint8_t product[sizeof(TagProduct)];
-        s = products.Get(B_GET_EQUAL, key.bytes, product, sizeof product);
-        DropTableSupIndex(No(FileNo::Products), products.Handle());
+        s = products.GetFirstFrom(0, from.bytes, offsetof(TagProduct, Warehouse), matchLength,
+                                  match.bytes, product, sizeof product, key.bytes);
         products.Close();
         if (s.Ok()) {
             ShowMessage(bwps::msg::kInUse, MESSAGE_DEFAULT_CONTEXT);

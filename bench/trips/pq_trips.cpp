@@ -1,6 +1,6 @@
 // Loaded into the program the posting bench runs (LD_PRELOAD): counts its
 // round trips to the server as the bench counts its own (a statement run
-// and waited for, or a pipeline's sync) and, as the program ends, adds the
+// and waited for, a pipeline's sync, or a COPY's end) and, as the program ends, adds the
 // count as a line to the file named by BENCH_PQ_TRIPS.
 #include <dlfcn.h>
 #include <libpq-fe.h>
@@ -72,6 +72,14 @@ PGresult* PQexecPrepared(PGconn* conn, const char* stmtName, int nParams,
                                                 const int*, const int*, int)>("PQexecPrepared");
     ++gTrips;
     return real(conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat);
+}
+
+// The end of a COPY: its result is waited for.
+int PQputCopyEnd(PGconn* conn, const char* errormsg)
+{
+    static const auto real = Real<int (*)(PGconn*, const char*)>("PQputCopyEnd");
+    ++gTrips;
+    return real(conn, errormsg);
 }
 
 int PQpipelineSync(PGconn* conn)

@@ -20,6 +20,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/products.h"
+#include "bwps/record_pages.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/assemblies.h"
 #include "bwps/records/ledger.h"
@@ -895,15 +896,35 @@ KeyFormCount CountKeyForms(FileNo file, bwps::Table& table, UtilityRunContext* c
         }
         return st;
     };
-    for (bwps::Status st =
-             whole(table.Get(B_STEP_FIRST, key, buffer.data(), static_cast<int>(buffer.size())));
-         st.Ok();
-         st = whole(table.Get(B_STEP_NEXT, key, buffer.data(), static_cast<int>(buffer.size())))) {
+    // The records come a page at a time in physical order (a round trip a
+    // page on a server); one longer than its slot is read again whole.
+    const int slot = static_cast<int>(buffer.size());
+    bwps::StepPages pages(table, slot);
+    int length = 0;
+    const auto next = [&]() -> bwps::Status {
+        const uint8_t* record = nullptr;
+        uint32_t position = 0;
+        const bwps::Status s = pages.Next(record, length, position);
+        if (!s.Ok())
+            return s;
+        if (length <= slot) {
+            std::memcpy(buffer.data(), record, static_cast<size_t>(slot));
+            return {};
+        }
+        pages.Moved();
+        if (buffer.size() <= static_cast<size_t>(length))
+            buffer.assign(static_cast<size_t>(length) + 1, 0);
+        std::memcpy(buffer.data(), &position, sizeof position);
+        const bwps::Status read =
+            whole(table.Get(B_GET_DIRECT, key, buffer.data(), static_cast<int>(buffer.size())));
+        length = table.BytesRead();
+        return read;
+    };
+    for (bwps::Status st = next(); st.Ok(); st = next()) {
         Poll(context, interrupted);
         if (Stopped(interrupted))
             break;
         shown.Step("Record");
-        const int length = table.BytesRead();
         const bool laidOut = bwps::text::RecordLayoutOf(file, buffer.data(), length) != nullptr;
         const bwps::text::RecordFormCount judged =
             bwps::text::JudgeRecord(file, buffer.data(), length);

@@ -28,6 +28,7 @@
 #include "bwps/money.h"
 #include "bwps/ordinals.h"
 #include "bwps/progress.h"
+#include "bwps/record_pages.h"
 #include "bwps/records/general.h"
 #include "bwps/records/ledger.h"
 #include "bwps/records/masters.h"
@@ -1793,8 +1794,11 @@ int ExportDataFileToText(TransferContext* c)
     const int length = static_cast<int>(record.size());
     char key[256] = {};
     long count = 0;
-    for (bwps::Status st = data.Get(B_GET_FIRST, key, record.data(), length); st.Ok();
-         st = data.Get(B_GET_NEXT, key, record.data(), length))
+    // both passes read the records a batch at a time (a round trip a batch
+    // on a server)
+    bwps::KeyPages walk(data, length);
+    for (bwps::Status st = walk.Get(B_GET_FIRST, key, record.data()); st.Ok();
+         st = walk.Next(record.data()))
         ShowCountNow(c, kCountRow, ++count);
     ShowCount(c, kCountRow, count);
     c->RecordCount = static_cast<int32_t>(count);
@@ -1806,7 +1810,7 @@ int ExportDataFileToText(TransferContext* c)
 
     // A file without records gives an empty text: an export of nothing is
     // done, not failed.
-    int status = data.Get(B_GET_FIRST, key, record.data(), length).status;
+    int status = walk.Get(B_GET_FIRST, key, record.data()).status;
     if (status != 0 && status != B_END_OF_FILE) {
         ReportRecordManagerError(status, 1, B_GET_FIRST, c->FileNumber, 0);
         SetError(c, std::string(GetDataFileName(c->FileNumber)) +
@@ -1846,7 +1850,7 @@ int ExportDataFileToText(TransferContext* c)
             ok = false;
             break;
         }
-        status = data.Get(B_GET_NEXT, key, record.data(), length).status;
+        status = walk.Next(record.data()).status;
     }
     ShowCount(c, kLineRow, c->LineNumber);
     if (ok && status != B_END_OF_FILE) {

@@ -25,6 +25,7 @@
 #include "pgstore.hpp"
 #include "recman.h"
 #include "recman_copy.h"
+#include "recman_pages.h"
 #include "recman_testing.h"
 #include "store.hpp"
 
@@ -2915,6 +2916,56 @@ int RecmanGetFirstFrom(uint16_t handle, int byKey, const void* from, int matchOf
             return B_END_OF_FILE;
         copyOut(*h, viewOf(row), data, length, key, true);
         setCurrent(*h, row);
+        return 0;
+    } catch (...) {
+        return B_IO_ERROR;
+    }
+}
+
+int RecmanStepMany(uint16_t handle, int op, void* data, int length, int* count, int* lengths,
+                   uint32_t* positions)
+{
+    try {
+        const int most = count ? *count : 0;
+        if (count)
+            *count = 0;
+        Handle* h = getHandle(handle);
+        if (!h)
+            return B_FILE_NOT_OPEN;
+        if (most <= 0 || length <= 0 || (op != B_STEP_FIRST && op != B_STEP_NEXT))
+            return B_INVALID_OPERATION;
+        if (!data)
+            return B_DATA_BUFFER_TOO_SHORT;
+        if (op == B_STEP_NEXT && !h->positioned)
+            return B_INVALID_POSITIONING;
+        Store& f = *h->file;
+        dropAhead(*h);
+        h->runOp = -1;
+        h->keptKey = -1;
+        RowSet& rows = h->ahead;
+        const int st =
+            f.step(op == B_STEP_FIRST ? 0 : 1, op == B_STEP_FIRST ? 0 : h->curPos, most, rows);
+        if (st || rows.empty()) {
+            rows.clear();
+            return st ? st : B_END_OF_FILE;
+        }
+        const size_t given = std::min(rows.size(), size_t(most));
+        auto* out = static_cast<uint8_t*>(data);
+        for (size_t i = 0; i < given; ++i) {
+            uint8_t* slot = out + i * size_t(length);
+            const size_t n = std::min(size_t(length), rows.items[i].len);
+            std::memcpy(slot, rows.data(i), n);
+            std::memset(slot + n, 0, size_t(length) - n);
+            if (lengths)
+                lengths[i] = int(rows.items[i].len);
+            if (positions)
+                positions[i] = rows.items[i].pos;
+        }
+        const RowView view = viewAt(rows, given - 1);
+        copyOut(*h, view, out + (given - 1) * size_t(length), length, nullptr, false);
+        setCurrent(*h, view);
+        *count = int(given);
+        h->ahead.clear();
         return 0;
     } catch (...) {
         return B_IO_ERROR;

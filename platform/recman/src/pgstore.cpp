@@ -322,6 +322,11 @@ int pgStatus(const char* s)
     const std::string st(s);
     if (st == "23505")
         return B_DUPLICATE_KEY;
+    // a write of the layout before a key was made or dropped at another
+    // station (the layout check, a key column gone): the file is busy
+    // there; outside a transaction the write is made again in the new one
+    if (st == "23514" || st == "42703")
+        return B_FILE_IN_USE;
     if (st == "55P03" || st == "40P01" || st == "40001" || st == "57014" || st == "25P02" ||
         st == "55006")
         return B_FILE_IN_USE;
@@ -396,7 +401,10 @@ int PgConn::statusOf(PGresult* r)
     }
     if (inTx)
         failed = true;
-    return pgStatus(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr);
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && (std::strcmp(state, "23514") == 0 || std::strcmp(state, "42703") == 0))
+        ++layoutChanges;
+    return pgStatus(state);
 }
 
 int PgConn::simple(const std::string& sql)
@@ -808,6 +816,7 @@ int PgFile::load()
 {
     conn_->ahead.clear();  // the keys may be others now
     ++conn_->epoch;
+    layoutSeen_ = conn_->layoutChanges;
     Params p;
     p.raw(name_.data(), name_.size());
     int st = 0;
@@ -1504,7 +1513,7 @@ void InsertRow(const std::vector<std::string>& keyCols, const std::vector<uint8_
 }  // namespace
 
 int PgFile::writeInsert(const std::vector<uint8_t>& data, int64_t ver,
-                        const std::vector<std::string>& encs, uint32_t& pos)
+                        const std::vector<std::string>& encs, uint32_t& pos, std::string& state)
 {
     std::string cols, vals;
     Params p;
@@ -1514,7 +1523,7 @@ int PgFile::writeInsert(const std::vector<uint8_t>& data, int64_t ver,
     r.r = conn_->execPrepared(tag_ + "ins",
                               "INSERT INTO " + tbl_ + "(" + cols + ") VALUES(" + vals +
                                   ") ON CONFLICT DO NOTHING RETURNING pos",
-                              p.n, p.v, p.l, st);
+                              p.n, p.v, p.l, st, &state);
     if (st)
         return st;
     if (PQntuples(r.r) == 0)
@@ -1553,6 +1562,13 @@ int PgFile::writeLaterOf(std::string name, std::string sql, const void* params, 
     return conn_->writesPending >= kWritesWaiting ? conn_->sendPending() : 0;
 }
 
+int PgFile::freshLayout()
+{
+    if (layoutSeen_ == conn_->layoutChanges || conn_->failed)
+        return 0;
+    return load();
+}
+
 int PgFile::insert(const std::vector<uint8_t>& data, int64_t ver,
                    const std::vector<std::string>& encs, uint32_t& pos)
 {
@@ -1560,6 +1576,8 @@ int PgFile::insert(const std::vector<uint8_t>& data, int64_t ver,
         return gone();
     if (conn_->snapshot)
         return B_FILE_IN_USE;
+    if (const int st = freshLayout())
+        return st;
     if (canWait() && encs.size() == keys_.size()) {
         // Sent with the next statement; a value a unique key has already
         // is the server's error, which stops what follows it.
@@ -1580,7 +1598,8 @@ int PgFile::insert(const std::vector<uint8_t>& data, int64_t ver,
                 mine.push_back(encodeRecordKey(k, data.data(), data.size()));
             use = &mine;
         }
-        const int st = writeInsert(data, ver, *use, pos);
+        std::string state;
+        const int st = writeInsert(data, ver, *use, pos, state);
         if (st) {
             conn_->ahead.clear();
         } else {
@@ -1589,7 +1608,7 @@ int PgFile::insert(const std::vector<uint8_t>& data, int64_t ver,
         }
         // another process changed the keys: read them again and write anew
         // (inside a transaction the server has given it up: 85)
-        if (st == B_IO_ERROR && attempt == 0 && !conn_->inTx && load() == 0)
+        if (staleLayout(*conn_, st, state) && attempt == 0 && !conn_->inTx && load() == 0)
             continue;
         return st;
     }
@@ -1625,6 +1644,8 @@ int PgFile::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
         return gone();
     if (conn_->snapshot)
         return B_FILE_IN_USE;
+    if (const int st = freshLayout())
+        return st;
     // what was asked ahead of the record (by its old or new keys) goes,
     // whether or not the write is done
     conn_->forgetAhead(tbl_, pos, &encs);
@@ -2053,8 +2074,180 @@ int PgFile::changeKeys(const KeyDef* add, int dropNo, int& keyNo)
     return st;
 }
 
+namespace {
+// A one-dimensional int8[] in the server's binary form.
+std::string int8Array(const std::vector<int64_t>& values)
+{
+    std::string out;
+    const auto put = [&out](uint32_t v) {
+        const uint32_t be = htobe32(v);
+        out.append(reinterpret_cast<const char*>(&be), 4);
+    };
+    put(1);   // dimensions
+    put(0);   // no nulls
+    put(20);  // int8
+    put(uint32_t(values.size()));
+    put(1);  // lower bound
+    for (const int64_t v : values) {
+        put(8);
+        const uint64_t be = htobe64(uint64_t(v));
+        out.append(reinterpret_cast<const char*>(&be), 8);
+    }
+    return out;
+}
+
+// Times a batch of the key column's filling is tried again when a record
+// of it is held by another station's transaction.
+constexpr int kFillTries = 3;
+}  // namespace
+
+// A key that allows duplicates is made without holding the file against
+// the other stations for longer than a moment: its column is added (the
+// table's exclusive lock for a change of the catalog only, with the
+// layout check, so that every write from then on fills it), then filled
+// in batches of records, each batch its own statement, its keys encoded
+// here as every write encodes them (a record another station writes
+// meanwhile has its key from that write and is left as it is), then
+// indexed (writes wait for that, reads go on). A key that fails on the way
+// is dropped again.
+int PgFile::addKeyInBatches(const KeyDef& add, int& keyNo)
+{
+    std::string col;
+    int st = transaction(*conn_, [&]() -> int {
+        int s = conn_->simple("LOCK TABLE " + tbl_ + " IN ACCESS EXCLUSIVE MODE");
+        if (s)
+            return s;
+        Result m;
+        m.r = textQuery(*conn_, "SELECT gen, nextix FROM rm_files WHERE name = $1 FOR UPDATE",
+                        {name_}, s);
+        if (s)
+            return s;
+        if (PQntuples(m.r) != 1)
+            return B_FILE_NOT_FOUND;
+        const int gen = getI4(m.r, 0, 0) + 1;
+        const int next = getI4(m.r, 0, 1);
+        col = "kc" + std::to_string(next);
+        if ((s = conn_->simple("ALTER TABLE " + tbl_ + " DROP CONSTRAINT " + tbl_ +
+                               "_gen; ALTER TABLE " + tbl_ + " ADD COLUMN " + col +
+                               " bytea; ALTER TABLE " + tbl_ + " ADD CONSTRAINT " + tbl_ +
+                               "_gen CHECK (gen = " + std::to_string(gen) + ") NOT VALID")))
+            return s;
+        const auto spec = add.spec();
+        Params p;
+        p.raw(name_.data(), name_.size());
+        p.i4(int32_t(keys_.size()));
+        p.bytes(spec);
+        p.raw(col.data(), col.size());
+        Result r;
+        r.r = PQexecParams(conn_->pg,
+                           "INSERT INTO rm_keys(name, keyno, spec, col) VALUES($1::text, "
+                           "$2::int4, $3::bytea, $4::text)",
+                           p.n, nullptr, p.v, p.l, binaryFormats(), 1);
+        if ((s = conn_->statusOf(r.r)))
+            return s;
+        Result u;
+        u.r = textQuery(*conn_,
+                        "UPDATE rm_files SET gen = $2::int4, nextix = $3::int4 WHERE name = $1",
+                        {name_, std::to_string(gen), std::to_string(next + 1)}, s);
+        return s;
+    });
+    if (const int l = load(); !st)
+        st = l;
+    if (st)
+        return st;
+    keyNo = int(keys_.size()) - 1;
+    st = fillKeyColumn(add, col);
+    if (!st)
+        st = conn_->simple(indexSql(tbl_, tbl_ + "_" + col, col, true));
+    if (st) {
+        if (!conn_->lost) {
+            int unused = 0;
+            changeKeys(nullptr, keyNo, unused);
+        }
+        keyNo = int(keys_.size()) - 1;
+    }
+    return st;
+}
+
+// Fills the key column `col` of every record that has none yet, in
+// batches in position order.
+int PgFile::fillKeyColumn(const KeyDef& add, const std::string& col)
+{
+    // only the bytes of the key's segments leave the server
+    std::string cols;
+    size_t end = 0;
+    for (const Segment& g : add.segs) {
+        cols += ", substring(data from " + std::to_string(g.position) + " for " +
+                std::to_string(g.length) + ")";
+        end = std::max(end, size_t(g.position) - 1 + g.length);
+    }
+    const std::string read = "SELECT pos" + cols + " FROM " + tbl_ + " WHERE pos > $1::int8 AND " +
+                             col + " IS NULL ORDER BY pos LIMIT " + std::to_string(kKeyBatch);
+    const std::string fill = "UPDATE " + tbl_ + " t SET " + col +
+                             " = v.k, gen = " + std::to_string(gen_) +
+                             " FROM unnest($1::int8[], $2::bytea[]) AS v(pos, k)" +
+                             " WHERE t.pos = v.pos AND t." + col + " IS NULL";
+    std::vector<uint8_t> rec(end);
+    std::vector<int64_t> positions;
+    std::vector<std::string> encs;
+    std::vector<const std::string*> encRefs;
+    for (int64_t last = 0;;) {
+        Params q;
+        q.i8(last);
+        Result rows;
+        int st = 0;
+        rows.r = conn_->execPrepared(tag_ + "kfill_r", read, q.n, q.v, q.l, st);
+        if (st)
+            return st;
+        const int n = PQntuples(rows.r);
+        if (n == 0)
+            return 0;
+        positions.assign(size_t(n), 0);
+        encs.assign(size_t(n), std::string());
+        encRefs.assign(size_t(n), nullptr);
+        for (int i = 0; i < n; ++i) {
+            // the record's key bytes in their places, zeros between them
+            // and past a short record's end
+            std::fill(rec.begin(), rec.end(), uint8_t(0));
+            for (size_t g = 0; g < add.segs.size(); ++g)
+                std::memcpy(rec.data() + add.segs[g].position - 1,
+                            PQgetvalue(rows.r, i, int(g) + 1),
+                            std::min<size_t>(size_t(PQgetlength(rows.r, i, int(g) + 1)),
+                                             add.segs[g].length));
+            encodeRecordKey(add, rec.data(), rec.size(), encs[size_t(i)]);
+            positions[size_t(i)] = getI8(rows.r, i, 0);
+            encRefs[size_t(i)] = &encs[size_t(i)];
+        }
+        last = positions.back();
+        const std::string posArray = int8Array(positions);
+        const std::string keyArray = byteaArray(encRefs);
+        Params p;
+        p.bytes(posArray);
+        p.bytes(keyArray);
+        for (int tries = 1;; ++tries) {
+            Result done;
+            done.r = conn_->execPrepared(tag_ + "kfill_w", fill, p.n, p.v, p.l, st);
+            if (!st || st != B_FILE_IN_USE || tries == kFillTries)
+                break;
+        }
+        if (st)
+            return st;
+        if (n < kKeyBatch)
+            return 0;
+    }
+}
+
 int PgFile::addKey(const KeyDef& k, int& keyNo)
 {
+    conn_->ahead.clear();
+    if (conn_->lost)
+        return gone();
+    if (conn_->inTx)
+        return B_NOT_ALLOWED;
+    if (conn_->snapshot)
+        return B_FILE_IN_USE;
+    if (k.duplicates)
+        return addKeyInBatches(k, keyNo);
     return changeKeys(&k, -1, keyNo);
 }
 

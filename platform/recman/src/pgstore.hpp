@@ -91,6 +91,10 @@ public:
     // savepoint or step, a key made or dropped: the records a file keeps as
     // this process wrote them (PgFile::own_) go.
     uint64_t epoch = 0;
+    // Counts the writes refused for a layout another station changed (the
+    // layout check, a key column gone): every file reads its keys again
+    // before its next write outside a failed transaction.
+    uint64_t layoutChanges = 0;
     std::vector<PgFile*> joined;
     std::set<std::string> prepared;
     // Statements of a sound transaction not sent yet: savepoint statements,
@@ -300,8 +304,13 @@ private:
     std::string updateSql(const std::vector<bool>& changed, bool fresh, std::string& tag,
                           bool& uniqueChange) const;
     int writeInsert(const std::vector<uint8_t>& data, int64_t ver,
-                    const std::vector<std::string>& encs, uint32_t& pos);
+                    const std::vector<std::string>& encs, uint32_t& pos, std::string& state);
     int changeKeys(const KeyDef* add, int dropNo, int& keyNo);
+    // Reads the keys again when a write of this connection met a layout
+    // another station changed since they were read.
+    int freshLayout();
+    int addKeyInBatches(const KeyDef& add, int& keyNo);
+    int fillKeyColumn(const KeyDef& add, const std::string& col);
     // The status of an update or delete of version `ver` at `pos` that
     // wrote nothing: 80 when the record changed or went since it was read,
     // 84 when another process locks it.
@@ -320,6 +329,7 @@ private:
     std::string tag_;  // prefix of this file's statement names
     std::vector<std::string> cols_;
     int gen_ = 0;
+    uint64_t layoutSeen_ = 0;  // the connection's layoutChanges at the last load
     int32_t lockId_ = 0;
     // The records this process wrote inside the server transaction open on
     // the connection, as written (the epoch they were written in): the

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "recman_fixture.hpp"
+#include "recman_pages.h"
 
 using namespace rmtest;
 
@@ -260,6 +261,80 @@ TEST_F(Keyed, ARecordAGetManyGaveIsUpdatedWhereItWasRead)
         EXPECT_EQ(stored.pad[0], char('1' + i));
     }
     BtrCloseFile(other);
+}
+
+// Several records in one read in physical order (insertion order here,
+// whatever the key order): from the first or after the current record, as
+// many as asked, each with its stored length and position; the handle then
+// stands on the last, and step next goes on after it.
+TEST_F(RecmanTest, StepManyReadsTheRecordsInPhysicalOrderWithTheirLengths)
+{
+    uint16_t h = make("s.db", 16, {{1, 16, 0}}, 1, FF_VARIABLE);
+    const std::pair<const char*, int> rows[] = {{"Zeta", 20}, {"Alpha", 40}, {"Mid", 16}};
+    for (auto [k, n] : rows) {
+        std::vector<uint8_t> r(size_t(n), uint8_t('.'));
+        std::memset(r.data(), 0, 16);
+        std::memcpy(r.data(), k, std::strlen(k));
+        ASSERT_EQ(BtrWrite(B_INSERT, h, nullptr, r.data(), n), 0);
+    }
+    struct Case {
+        const char* name;
+        const char* first;  // get equal on this record first, or null
+        int op;
+        int most;
+        int length;
+        int status;
+        const char* read;  // the records read (with their stored lengths), then what step next
+                           // gives ("-": 9)
+    };
+    const Case cases[] = {
+        {"from the first", nullptr, B_STEP_FIRST, 2, 24, 0, "Zeta20Alpha40|Mid"},
+        {"all and more", nullptr, B_STEP_FIRST, 10, 24, 0, "Zeta20Alpha40Mid16|-"},
+        {"after the current record", "Zeta", B_STEP_NEXT, 5, 24, 0, "Alpha40Mid16|-"},
+        {"after the last", "Mid", B_STEP_NEXT, 5, 24, B_END_OF_FILE, "|"},
+        {"a key order read", nullptr, B_GET_NEXT, 5, 24, B_INVALID_OPERATION, "|"},
+        {"no room", nullptr, B_STEP_FIRST, 0, 24, B_INVALID_OPERATION, "|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.first) {
+            char key[16] = {};
+            std::memcpy(key, c.first, std::strlen(c.first));
+            std::vector<uint8_t> r(64);
+            ASSERT_EQ(BtrGet(B_GET_EQUAL, h, key, r.data(), 64), 0);
+        }
+        std::vector<uint8_t> got(size_t(std::max(c.most, 1) * c.length), 0x55);
+        int lengths[10] = {};
+        uint32_t positions[10] = {};
+        int count = c.most;
+        EXPECT_EQ(RecmanStepMany(h, c.op, got.data(), c.length, &count, lengths, positions),
+                  c.status);
+        std::string after;
+        if (c.status == 0) {
+            std::vector<uint8_t> next(64);
+            char key[16] = {};
+            after = BtrGet(B_STEP_NEXT, h, key, next.data(), 64) == 0
+                        ? reinterpret_cast<const char*>(next.data())
+                        : "-";
+        }
+        std::string read;
+        for (int i = 0; i < count; ++i) {
+            const char* slot = reinterpret_cast<const char*>(got.data()) + i * c.length;
+            read += std::string(slot) + std::to_string(lengths[i]);
+            // a shorter record is followed by zeros, a longer one cut
+            EXPECT_EQ(slot[c.length - 1], lengths[i] > c.length - 1 ? '.' : '\0');
+            // its position is the one a read of it by its key gives
+            char key[16] = {};
+            std::memcpy(key, slot, 16);
+            std::vector<uint8_t> r(64);
+            ASSERT_EQ(BtrGet(B_GET_EQUAL, h, key, r.data(), 64), 0);
+            uint32_t at = 0;
+            ASSERT_EQ(BtrPosition(B_GET_DIRECT, h, &at), 0);
+            EXPECT_EQ(positions[i], at) << slot;
+        }
+        read += "|" + after;
+        EXPECT_EQ(read, c.read);
+    }
 }
 
 TEST_F(Keyed, KeyedGetsFindTheRightRecordAndGiveBackItsKey)

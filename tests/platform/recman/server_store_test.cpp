@@ -143,6 +143,70 @@ TEST_F(ServerStore, AKeyAddedByAnotherProcessIsKeptByThisProcessesWrites)
     EXPECT_EQ(order, (std::vector<std::string>{"aaa", "zzz"}));
 }
 
+// A write inside a transaction made in the layout before another station
+// added a key meets the layout check: the file is busy (85, the
+// transaction to be aborted), never a disk fault (2); written again after
+// the abort, it is made in the new layout. Insert, update, and each of
+// them sent later with the next statement.
+TEST_F(ServerStore, AWriteInATransactionThatMeetsAKeyAddedElsewhereIsBusy)
+{
+    struct Case {
+        const char* name;
+        bool update;
+        bool later;
+    };
+    const Case cases[] = {
+        {"insert", false, false},
+        {"update", true, false},
+        {"insert sent later", false, true},
+        {"update sent later", true, true},
+    };
+    openAll();
+    int32_t next = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(BtrCloseFile(h[0]), 0);
+        ASSERT_EQ(RecmanRemoveFile(names[0].c_str()), 0);
+        auto spec = fileSpec(kLen, 1);
+        auto keys = segBlock({{1, 4, KF_EXTENDED, KT_INTEGER}});
+        ASSERT_EQ(BtrCreateFile(names[0].c_str(), spec.data(), keys.data()), 0);
+        ASSERT_EQ(BtrOpenFile(&h[0], names[0].c_str(), 0, 0), 0);
+        Rec r = rec(1, "mmm");
+        ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
+        int32_t k = 1;
+        ASSERT_EQ(BtrGet(B_GET_EQUAL, h[0], &k, &r, kLen), 0);
+        const pid_t kid = mp::spawn([&]() -> int {
+            uint16_t x = 0;
+            if (BtrOpenFile(&x, names[0].c_str(), 0, 0))
+                return 10;
+            auto block = segBlock({{5, 12, KF_DUPLICATES | KF_MODIFIABLE}}, 0);
+            return BtrCreateSupIndex(x, int(block.size()), block.data());
+        });
+        ASSERT_EQ(mp::reap(kid), 0);
+        auto write = [&]() {
+            if (c.update) {
+                std::strncpy(r.text, "zzz", sizeof r.text);
+                return BtrWrite(B_UPDATE, h[0], nullptr, &r, kLen);
+            }
+            Rec n = rec(++next, "aaa");
+            return BtrWrite(B_INSERT, h[0], nullptr, &n, kLen);
+        };
+        ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+        ASSERT_EQ(RecmanDeferWrites(h[0], c.later ? 1 : 0), 0);
+        int st = write();
+        if (st == 0)
+            st = BtrTransaction(B_END_TRAN);
+        else
+            EXPECT_EQ(BtrTransaction(B_ABORT_TRAN), 0);
+        EXPECT_EQ(st, B_FILE_IN_USE);
+        ASSERT_EQ(RecmanDeferWrites(h[0], 0), 0);
+        ASSERT_EQ(BtrGet(B_GET_EQUAL, h[0], &k, &r, kLen), 0);
+        ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+        EXPECT_EQ(write(), 0);
+        EXPECT_EQ(BtrTransaction(B_END_TRAN), 0);
+    }
+}
+
 // Two transactions that write one record: the second waits for the first,
 // at most the documented time, then gives 85; after the first ends it
 // reads what that one wrote.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -614,6 +615,53 @@ TEST_F(EditorsTest, AWarehouseAProductNamesIsKept)
         EXPECT_EQ(after.keyCount, before.keyCount) << "no supplemental index stays behind";
     }
     EXPECT_EQ(Audit(), std::vector<std::string>{"116/4/W2/CLERK"});
+}
+
+// A warehouse is checked and deleted while another station is saving a
+// product (its transaction open on the product file): the check reads the
+// products as they stand and never waits for that station to finish.
+TEST_F(EditorsTest, AWarehouseIsDeletedWhileAnotherStationSavesAProduct)
+{
+    PutWarehouse("W1");
+    PutWarehouse("W2");
+    PutProduct("P1", "W1", "");
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Table products;
+        char go = 0;
+        TagProduct p{};
+        KeyBuffer key;
+        std::snprintf(reinterpret_cast<char*>(key.bytes), 16, "P1");
+        int code = 1;
+        if (products.Open(FileNo::Products).Ok() && BtrTransaction(B_BEGIN_TRAN) == 0 &&
+            products.Get(B_GET_EQUAL, key, p).Ok()) {
+            std::snprintf(p.Description, sizeof p.Description, "Saved meanwhile");
+            code = products.Update(p).Ok() ? 0 : 2;
+        }
+        if (::write(ready[1], "r", 1) != 1 || ::read(done[0], &go, 1) != 1)
+            code = 3;
+        if (code == 0)
+            code = BtrTransaction(B_END_TRAN) == 0 ? 0 : 4;
+        ::_exit(code);
+    }
+    char signal = 0;
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    Script("type W2\nkey Enter\nkey F6\nanswer Yes\nkey Esc\nanswer Yes\n");
+    EXPECT_EQ(RSEditWarehouses(0), 0);
+    ASSERT_EQ(::write(done[1], "g", 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string t = Transcript();
+    EXPECT_TRUE(Has(t, "Delete this warehouse?")) << t;
+    bool found = false;
+    for (const WarehouseRecord& w : All<WarehouseRecord>(FileNo::Warehouses))
+        found = found || std::string(w.Code) == "W2";
+    EXPECT_FALSE(found) << t;
 }
 
 TEST_F(EditorsTest, WarehouseSaveKeepsEveryField)
