@@ -4,6 +4,7 @@
 
 #include "host/host_framework.h"
 #include "host/host_session.h"
+#include "host/options.h"
 
 #include "bwps/alerts.h"
 #include "bwps/fixed_text.h"
@@ -170,6 +171,11 @@ int RunAlertCommand(int argc, char** argv)
     Args a;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == kEndOfOptions) {
+            for (++i; i < argc; ++i)
+                (a.action.empty() ? a.action : a.rest.emplace_back()) = argv[i];
+            break;
+        }
         if (arg == "--help" || arg == "-h") {
             Say(stdout, kUsage);
             return 0;

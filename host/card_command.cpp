@@ -94,6 +94,13 @@ int ParseCard(int argc, char** argv, CardArgs& a)
             {"--state", &a.state},
             {"--birth-date", &a.birthDate},
         };
+        if (arg == kEndOfOptions) {
+            // card takes no argument that is not an option
+            if (i + 1 < argc)
+                return UsageError("unknown argument " + Printable(argv[i + 1]) + " of card",
+                                  "card");
+            break;
+        }
         if (arg == "--help" || arg == "-h") {
             a.help = true;
             return 0;

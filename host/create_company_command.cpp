@@ -1,6 +1,7 @@
 // bwpos create-company DIR NAME [--server URI [--schema NAME]]
 #include "host/commands.h"
 #include "host/host_framework.h"
+#include "host/options.h"
 #include "host/sample_store.h"
 #include "host/subcommand.h"
 
@@ -375,6 +376,10 @@ int RunCreateCompany(int argc, char** argv)
     bool schemaGiven = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == kEndOfOptions) {
+            words.insert(words.end(), argv + i + 1, argv + argc);
+            break;
+        }
         if (arg == "--help" || arg == "-h")
             return PrintUsage(kCreateUsage);
         if ((arg == "--server" || arg == "--schema") && i + 1 < argc) {

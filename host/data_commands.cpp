@@ -5,6 +5,7 @@
 
 #include "host/host_framework.h"
 #include "host/host_session.h"
+#include "host/options.h"
 
 #include "bwps/catalogue.h"
 #include "bwps/check_table.h"
@@ -225,6 +226,32 @@ struct Args {
 volatile std::sig_atomic_t g_interrupted = 0;
 // New sales an import brought in already marked posted.
 int g_postedSales = 0;
+// The first line the import took as a record: its number and its text. A
+// first line that names the columns in other words than the dictionary's
+// is taken as a record too, and the closing line shows it.
+int g_firstTakenLine = 0;
+std::string g_firstTakenText;
+
+void NoteFirstTaken(const TransferContext* c)
+{
+    if (g_firstTakenLine != 0 || c->Line == nullptr)
+        return;
+    g_firstTakenLine = c->LineNumber;
+    g_firstTakenText = c->Line;
+    constexpr size_t kShown = 48;
+    if (bwps::encoding::Utf8Length(g_firstTakenText) > kShown)
+        g_firstTakenText = bwps::encoding::Utf8Cut(g_firstTakenText, kShown) + "...";
+}
+
+// "; the first is line 1: \"...\"": what the closing line of an import
+// adds, or nothing when it took no record.
+std::string FirstTaken()
+{
+    if (g_firstTakenLine == 0)
+        return "";
+    return "; the first is line " + std::to_string(g_firstTakenLine) + ": \"" +
+           Printable(g_firstTakenText) + "\"";
+}
 
 void OnInterrupt(int signal)
 {
@@ -275,6 +302,7 @@ int ImportCallback(TransferContext* c)
     }
     if (c->Event == TRANSFER_EVENT_WRITE_LINE) {
         c->Action = TRANSFER_ACTION_WRITE;
+        NoteFirstTaken(c);
         // A new sale marked posted was posted elsewhere: this company's
         // posting leaves it.
         TagSalesHdr sale;
@@ -305,6 +333,10 @@ int RunDataCommand(int argc, char** argv)
     std::vector<std::string> rest;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == kEndOfOptions) {
+            rest.insert(rest.end(), argv + i + 1, argv + argc);
+            break;
+        }
         if (arg == "--help" || arg == "-h") {
             Say(stdout, usage);
             return 0;
@@ -349,7 +381,8 @@ int RunDataCommand(int argc, char** argv)
             return Fail("FILE-NUMBER is a data file number from 1 to 100", kExitUsage);
         a.file = static_cast<int>(n);
         // "-": standard output (export) or standard input (import)
-        a.path = rest[1] == "-" ? rest[1] : fs::absolute(rest[1]).lexically_normal().string();
+        a.path = rest[1] == "-" ? rest[1]
+                                : fs::absolute(PathFromLocale(rest[1])).lexically_normal().string();
         // the transfer keeps the path whole or not at all: a cut one would
         // name another file
         if (a.path.size() >= TRANSFER_PATH_SIZE)
@@ -526,9 +559,9 @@ int RunDataCommand(int argc, char** argv)
             for (size_t i = 0; i < std::size(kStoppingSignals); ++i)
                 ::sigaction(kStoppingSignals[i], &before[i], nullptr);
             if (ok)
-                SayF(stdout, "Imported %d records into file %d from %s.\n",
+                SayF(stdout, "Imported %d records into file %d from %s%s.\n",
                      static_cast<int>(c.RecordCount), a.file,
-                     a.path == "-" ? "standard input" : c.Path);
+                     a.path == "-" ? "standard input" : c.Path, FirstTaken().c_str());
             if (ok && g_postedSales > 0)
                 SayF(stdout,
                      "%d of the new sales are marked posted: the sales posting (206) leaves "

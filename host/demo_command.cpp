@@ -3,6 +3,7 @@
 #include "fx.h"
 #include "host/commands.h"
 #include "host/host_framework.h"
+#include "host/options.h"
 #include "host/sample_store.h"
 #include "host/subcommand.h"
 
@@ -142,7 +143,14 @@ int RunDemo(int argc, char** argv)
 {
     if (argc >= 3 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0))
         return PrintUsage(kDemoUsage);
-    if (argc > 3 || (argc == 3 && argv[2][0] == '-' && argv[2][1] == '-'))
+    const bool ended = argc >= 3 && std::strcmp(argv[2], kEndOfOptions) == 0;
+    if (ended) {
+        // the folder after "--" is taken whatever it looks like
+        argv[2] = argv[1];
+        ++argv;
+        --argc;
+    }
+    if (argc > 3 || (argc == 3 && !ended && argv[2][0] == '-' && argv[2][1] == '-'))
         return UsageError("demo takes at most a folder DIR", "demo");
     Host h;
     if (int status = h.Load())

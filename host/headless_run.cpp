@@ -2,6 +2,7 @@
 //       [--params TEXT] [--script FILE] [--restore-other-company] COMMAND...
 #include "host/commands.h"
 #include "host/host_framework.h"
+#include "host/options.h"
 #include "host/session_screens.h"
 #include "host/subcommand.h"
 
@@ -119,7 +120,10 @@ int ParseHeadless(int argc, char** argv, HeadlessArgs& a)
             return true;
         };
         bool ok = true;
-        if (arg == "--help" || arg == "-h") {
+        if (arg == kEndOfOptions) {
+            a.commands.insert(a.commands.end(), argv + i + 1, argv + argc);
+            break;
+        } else if (arg == "--help" || arg == "-h") {
             a.help = true;
             return 0;
         } else if (arg == "--company")

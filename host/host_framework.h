@@ -45,6 +45,12 @@ std::string RefusedScriptStep();
 // what it held unsaved); empty when none.
 std::string ForcedCloseOfScript();
 
+// A path given on the command line as the program names files on disk and
+// in the company list: in UTF-8, converted once from the locale's character
+// set. A path whose folders are already named on disk in the locale's own
+// bytes (more of it found so than converted) is taken as it is.
+std::string PathFromLocale(const std::string& given);
+
 // The text with control characters written as escapes (\n, \t, \xNN), for
 // one-line messages.
 std::string Printable(const std::string& text);

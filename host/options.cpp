@@ -43,11 +43,17 @@ bool IsFlag(const std::string& option)
 std::vector<std::string> OptionWords(int argc, char** argv, std::string& error)
 {
     std::vector<std::string> words;
+    bool ended = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         const size_t equals = arg.find('=');
-        if (i == 0 || arg.rfind("--", 0) != 0) {
+        if (i == 0 || ended || arg.rfind("--", 0) != 0) {
             words.push_back(arg);
+            continue;
+        }
+        if (arg == kEndOfOptions) {
+            words.push_back(arg);
+            ended = true;
             continue;
         }
         if (equals == std::string::npos) {

@@ -9,9 +9,14 @@
 
 namespace host {
 
+// "--" ends the options: every word after it is an argument (a folder or a
+// name), whatever it looks like. Each command's parser takes it so.
+inline constexpr const char* kEndOfOptions = "--";
+
 // The arguments with each "--name=value" split into "--name" and "value";
-// the value that follows an option as its own word is left as it is. Empty
-// with `error` set when a flag is given a value ("--update=yes").
+// the value that follows an option as its own word is left as it is, and
+// so is every word after "--". Empty with `error` set when a flag is given
+// a value ("--update=yes").
 std::vector<std::string> OptionWords(int argc, char** argv, std::string& error);
 
 // argv-style pointers over the words (argv[0] first), valid while `words`

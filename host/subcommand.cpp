@@ -12,6 +12,7 @@
 #include "text_encoding.h"
 
 #include <dlfcn.h>
+#include <iconv.h>
 
 #include <cctype>
 #include <cerrno>
@@ -34,7 +35,7 @@ const char* const kSecretNotes =
     "BWPOS_CARD, else it is asked on the terminal. The options --password PW,\n"
     "--card NUMBER and --swipe STRIPE still work, but every user of the machine can\n"
     "read them (ps): keep them for test data. Options take --name VALUE or\n"
-    "--name=VALUE.\n";
+    "--name=VALUE; -- ends them (a folder or name after it may begin with -).\n";
 
 int PrintUsage(const std::string& usage, const char* notes)
 {
@@ -77,6 +78,46 @@ std::string HomeExpanded(const std::string& folder)
     return home + (slash == std::string::npos ? "" : folder.substr(slash));
 }
 
+// Text of the locale's character set as UTF-8; false when it is not valid
+// there (or the set is not known).
+bool Utf8FromLocale(const std::string& local, std::string& utf8)
+{
+    const std::string set = bwps::encoding::LocalCharset();
+    if (set == "UTF-8") {
+        utf8 = local;
+        return bwps::encoding::IsUtf8(local);
+    }
+    iconv_t cd = iconv_open("UTF-8", set.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string in = local;
+    std::string out(local.size() * 4 + 4, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    size_t left = in.size(), room = out.size();
+    const bool done = iconv(cd, &from, &left, &to, &room) != static_cast<size_t>(-1) && left == 0;
+    iconv_close(cd);
+    if (!done)
+        return false;
+    utf8.assign(out.data(), out.size() - room);
+    return true;
+}
+
+// How many parts of the path, from its start, name something on disk.
+int DepthOnDisk(const std::string& path)
+{
+    std::error_code ec;
+    int depth = 0;
+    fs::path at;
+    for (const fs::path& part : fs::path(path)) {
+        at /= part;
+        if (!fs::exists(at, ec))
+            break;
+        ++depth;
+    }
+    return depth;
+}
+
 std::string Absolute(const std::string& given)
 {
     const std::string folder = HomeExpanded(given);
@@ -91,6 +132,17 @@ std::string Absolute(const std::string& given)
 }
 
 }  // namespace
+
+std::string PathFromLocale(const std::string& given)
+{
+    std::string utf8;
+    if (!Utf8FromLocale(given, utf8) || utf8 == given)
+        return given;
+    // a folder already named in the locale's own bytes is found as it is
+    if (DepthOnDisk(Absolute(given)) > DepthOnDisk(Absolute(utf8)))
+        return given;
+    return utf8;
+}
 
 int Host::Load()
 {
@@ -337,7 +389,7 @@ std::string CompanyFolder(const std::string& given, std::string& error)
         error = "the company folder is empty: give the folder DIR of the company";
         return "";
     }
-    const std::string folder = Absolute(given);
+    const std::string folder = Absolute(PathFromLocale(given));
     if (folder.size() > kFolderLimit) {
         error = "the company folder " + Printable(folder) + " has " +
                 std::to_string(folder.size()) + " characters; a company folder has at most " +

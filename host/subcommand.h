@@ -98,8 +98,8 @@ struct Host {
     std::string CompanyProblem(const std::string& folder, int* exitCode = nullptr);
 };
 
-// The company folder given on the command line, made absolute; empty with
-// a one-line reason when it cannot hold a company.
+// The company folder given on the command line (PathFromLocale), made
+// absolute; empty with a one-line reason when it cannot hold a company.
 std::string CompanyFolder(const std::string& given, std::string& error);
 
 // The company folder of the command line when it holds a company this

@@ -1,6 +1,7 @@
 // bwpos verify-gl DIR, bwpos verify-checks DIR
 #include "host/commands.h"
 #include "host/host_framework.h"
+#include "host/options.h"
 #include "host/subcommand.h"
 
 #include <dlfcn.h>
@@ -58,7 +59,14 @@ int RunVerification(int argc, char** argv)
     const bool ledger = word == "verify-gl";
     if (argc >= 3 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0))
         return PrintUsage(kVerifyUsage);
-    if (argc != 3 || std::strncmp(argv[2], "--", 2) == 0)
+    const bool ended = argc >= 3 && std::strcmp(argv[2], kEndOfOptions) == 0;
+    if (ended) {
+        // the folder after "--" is taken whatever it looks like
+        argv[2] = argv[1];
+        ++argv;
+        --argc;
+    }
+    if (argc != 3 || (!ended && std::strncmp(argv[2], "--", 2) == 0))
         return UsageError(word + " takes one company folder DIR", word.c_str());
     Host h;
     if (int status = h.Load())

@@ -226,8 +226,34 @@ int LookUpReadSearchCallback(TagLookUp* lookup)
     return LookUpReadSearch(reinterpret_cast<long>(lookup));
 }
 
+namespace {
+
+// The order a list shows on a sort index its run made (an active-only list
+// opened on a text, CreateLookUpSortIndex): the index puts the filter
+// column first and then repeats the segments of the key the list opened
+// on, key 0 or key 1.
+int OrderOfSortIndex(const TagLookUpData& d)
+{
+    const bwps::Table file = bwps::Table::Lent(static_cast<bwps::FileNo>(d.FileId), d.Handle);
+    std::vector<uint8_t> index(RECMAN_STAT_BUFFER, 0), first(RECMAN_STAT_BUFFER, 0);
+    const auto* repeated = static_cast<const uint8_t*>(file.KeyInfo(index.data(), d.KeyNumber));
+    const auto* code = static_cast<const uint8_t*>(file.KeyInfo(first.data(), 0));
+    constexpr size_t kSegmentBytes = 16;
+    if (repeated == nullptr || code == nullptr)
+        return 0;
+    return std::memcmp(repeated + kSegmentBytes, code, 4) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int LookUpSwitchKey(void* lookup)
 {
+    // On a sort index of its run the list shows the order of key 0 or 1:
+    // the first press goes to the other one, as on a file that needs no
+    // index (a server's).
+    auto* l = static_cast<TagLookUp*>(lookup);
+    if (l != nullptr && l->Data != nullptr && l->Data->Handle != 0 && l->Data->KeyNumber > 1)
+        l->Data->KeyNumber = static_cast<uint16_t>(OrderOfSortIndex(*l->Data));
     return LookUpSwitch(reinterpret_cast<long>(lookup));
 }
 

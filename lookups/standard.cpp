@@ -381,10 +381,12 @@ int RunStandard(const Settings& s, const Call& call)
             if (index)
                 data.KeyNumber = static_cast<uint16_t>(file.Key());
         }
+        const int madeKey = file.Key();
         void* values[1] = {const_cast<void*>(call.filterValue)};
         picked = FilterLookUpProcess(&lookup, filter.data(), values);
         if (index) {
-            file.DropIndex(-1);
+            // by its number: Shift+F9 may have left the list on another key
+            file.DropIndex(madeKey);
             file.SetKey(indexKey, indexSecond);
         }
     } else {

@@ -4,7 +4,7 @@
 # parallel jobs of the build (all processors by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --demo
 jobs=${BWPS_JOBS:-$(nproc)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs" --target bwpos bwpos-authorizer

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bwps/version.h"
 #include "host/options.h"
 
 namespace {
@@ -44,6 +45,7 @@ constexpr int kPollMs = 20;
 constexpr const char* kUsage =
     "usage: bwpos-authorizer FOLDER [--rules FILE] [--delay-ms N] [--idle-exit S]\n"
     "       bwpos-authorizer init FOLDER TEXT1 TEXT2\n"
+    "       bwpos-authorizer --version\n"
     "\n"
     "Serves the card-authorization requests of FOLDER: each AUTHnnnn.IN is\n"
     "answered in AUTHnnnn.OUT (see PROTOCOL.md).\n"
@@ -726,6 +728,10 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("bwpos-authorizer %s\n", BWPS_VERSION);
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "init") == 0)
         return WriteParameterFile(argc, argv);
     Options options = ParseArguments(argc, argv);

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -1519,6 +1521,16 @@ void SayWhereTheReportWent(const TagRepInfo& r, const std::string& file)
     FxMessageBox(nullptr, done.c_str(), nullptr, FX_MB_ICONINFORMATION, 0);
 }
 
+// The workbook an export wrote: its name as given, a name without a folder
+// taken from the current folder (the company's), as the workbook took it.
+std::string WorkbookWritten(const TagRepInfo& r)
+{
+    const std::string name = Terminated(r.exportFile, sizeof r.exportFile);
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(name, ec);
+    return name.empty() || ec ? name : whole.lexically_normal().string();
+}
+
 // A report whose file could not be written (the printer's folder, or the
 // export's, refused it): it was not printed, and the line says why.
 void ShowReportNotWritten(const std::string& why)
@@ -1565,6 +1577,8 @@ BWPS_EXPORT int ReportClose(TagRepInfo* report)
     } else if (OfficeActive(r)) {
         if (SheetExportClose(r) < 0)
             result = 1;
+        else
+            SayWhereTheReportWent(r, WorkbookWritten(r));
     } else if (r.engine >= 0) {
         // A compiled layout made for this job is no longer needed.
         RemoveTemporaryLayout();

@@ -1067,6 +1067,17 @@ bool PathText(const std::string& text, std::string& held, std::string& why)
     return true;
 }
 
+// Why a value is refused, where it is not UTF-8: the file was saved in
+// another character set (a spreadsheet's plain "CSV" is Windows-1252), and
+// the way to save it as import reads it.
+std::string WithTheWayToUtf8(const std::string& value, const std::string& why)
+{
+    if (bwps::encoding::IsUtf8(value))
+        return why;
+    return "the text is not UTF-8 (a spreadsheet saves plain \"CSV\" in Windows-1252); import "
+           "reads UTF-8 (save it as \"CSV UTF-8\")";
+}
+
 // A text value as stored text, the pictures of control bytes (as export
 // writes them) read back to their bytes; false with the reason as
 // PlainText.
@@ -1290,7 +1301,8 @@ bool FillRecord(TransferContext* c, Columns& columns, const std::string& line, u
                          ? TextWithControls(fields[i], value, why)
                          : PlainText(fields[i], value, why)) ||
                    !StoreValue(columns.list[i], value, record, why)) {
-            SetError(c, Where(c, c->LineNumber, static_cast<int>(i) + 1) + why);
+            SetError(c, Where(c, c->LineNumber, static_cast<int>(i) + 1) +
+                            WithTheWayToUtf8(fields[i], why));
             return false;
         }
         BlankFlagAsItsDefault(columns.list[i], record);
@@ -2145,6 +2157,7 @@ int ImportDataFileFromText(TransferContext* c)
                     OntoNewRecord(start, columns, record, length);
                 int op = B_INSERT;
                 if (c->Callback != nullptr) {
+                    c->Line = line.data();
                     c->Event = TRANSFER_EVENT_WRITE_LINE;
                     c->Action = 0;
                     c->Decision = 0;

@@ -479,6 +479,33 @@ TEST_F(HostTest, EachSubcommandHasItsOwnUsageAndOptionsTakeAnEqualsSign)
     EXPECT_EQ(o.status, 0) << o.out;
 }
 
+// "--" ends the options: a name, a command or a path after it that looks
+// like an option is taken as it is.
+TEST_F(HostTest, TwoDashesEndTheOptions)
+{
+    const std::string company = scratch_ + "/shop";
+    const Outcome made = Bwpos({"create-company", company, "--", "--Shop"});
+    ASSERT_EQ(made.status, 0) << made.out;
+    EXPECT_TRUE(Has(made, "Created company \"--Shop\"")) << made.out;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"--company", company, "--user", "", "--password", "", "--", "103"}, 0, "banner"},
+        {{"export", "--company", company, "--", "10", scratch_ + "/--out.csv"}, 0, "--out.csv"},
+        {{"files", "--company", company, "--", "--update"}, 2, "files takes no other argument"},
+        {{"card", "--company", company, "--", "--amount"}, 2, "unknown argument --amount"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const Outcome o = Bwpos(c.args);
+        EXPECT_EQ(o.status, c.status) << o.out;
+        EXPECT_TRUE(Has(o, c.says)) << o.out;
+    }
+    EXPECT_TRUE(fs::exists(scratch_ + "/--out.csv"));
+}
+
 // A damaged company list: the company cannot be opened, so nobody is
 // signed in, no command runs and the run fails with one line saying why.
 TEST_F(HostTest, SignInFailsClosedOnADamagedCompanyList)

@@ -196,6 +196,26 @@ TEST_F(HostLookup, NextLookupOfTheRunStartsAtThePick)
     EXPECT_EQ(LinesWith(o.out, "  Code: P003").size(), 2u) << o.out;
 }
 
+// The second list of the run opens on the code picked in the first: an
+// active-only list opened on a text, whose order a local file gives through
+// a sort index of the run. Shift+F9 goes to the description order at the
+// first press, as on a server's file.
+TEST_F(HostLookup, AListOpenedOnATextSwitchesOrderAtTheFirstPress)
+{
+    const Outcome o =
+        Run("pick 3\nkey Shift+F9\nkey Enter\n", {"lookup-product", "lookup-product"});
+    ASSERT_EQ(o.status, 0) << o.out;
+    const std::string second = o.out.substr(o.out.rfind("list open "));
+    ASSERT_NE(second.find("list search \"P003\""), std::string::npos) << second;
+    const size_t pageAt = second.rfind("list row 1 ");
+    const std::string lastPage = second.substr(pageAt, second.find("list note", pageAt) - pageAt);
+    // in the description order every Iron item comes before every Tin item
+    ASSERT_NE(lastPage.find("Iron item"), std::string::npos) << lastPage;
+    ASSERT_NE(lastPage.find("Tin item"), std::string::npos) << lastPage;
+    EXPECT_LT(lastPage.rfind("Iron item"), lastPage.find("Tin item")) << lastPage;
+    EXPECT_TRUE(Has(o, "list note \"picked P003 | Iron item 03")) << o.out;
+}
+
 TEST_F(HostLookup, CustomerPickPrintsTheFieldsReturned)
 {
     const Outcome o = Run("key Down\nkey Enter\n", {"lookup-customer"});

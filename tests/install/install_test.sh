@@ -58,6 +58,11 @@ done
 diff <(cd "$work/fresh" && find RAZAVUR ROVAZERI -type f | sort) \
      <(cd "$program" && find RAZAVUR ROVAZERI -type f | sort) >"$work/base.diff" \
   || { cat "$work/base.diff"; fail "the installed base folders are not the ones the build makes"; }
+# written twice from the same tables (by the build, and here), each base
+# file has the same bytes: a packager checks a build by them
+while read -r f; do
+  cmp -s "$work/fresh/$f" "$program/$f" || fail "$f differs between two writings of the same tables"
+done < <(cd "$work/fresh" && find RAZAVUR ROVAZERI -type f | sort)
 [ ! -e "$prefix/include/bwpos/bwps/testing.h" ] || fail "the test resets were installed"
 
 [ "$("$prefix/bin/bwpos" --version)" = "bwpos $version" ] || fail "bwpos --version does not say $version"

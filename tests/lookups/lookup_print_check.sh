@@ -27,13 +27,21 @@ field 3 customers.xlsx
 field 4 Workbook
 key F10
 answer OK
+key Alt+P
+field 1 Export
+key Enter
+field 5 Workbook
+field 6 exported.xlsx
+key F10
+answer OK
 key Esc
 key Esc
 END
 "$prog/bwpos" --company "$work/demo" --user "" --password "" --script "$work/print.txt" 120 \
     >"$work/120.log" 2>&1 || { echo "FAILED: command 120"; cat "$work/120.log"; fail=1; }
 grep -q "The report was written to .*prints/Customers-.*\.pdf" "$work/120.log" &&
-    grep -q "The report was written to .*customers\.xlsx" "$work/120.log" ||
+    grep -q "The report was written to .*customers\.xlsx" "$work/120.log" &&
+    grep -q "The report was written to $work/demo/exported\.xlsx" "$work/120.log" ||
     { echo "FAILED: the person is not told where the list went"; cat "$work/120.log"; fail=1; }
 # the printer's PDF lies in the company's folder
 pdf=$(ls "$work"/demo/prints/Customers-*.pdf 2>/dev/null | head -1)

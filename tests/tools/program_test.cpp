@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bwps/version.h"
 #include "tests/support/folders.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +56,29 @@ TEST(BaseFilesProgram, HelpPrintsTheUsageAndWritesNothing)
         const Outcome o = RunBuilder(scratch.path(), wrong);
         EXPECT_EQ(o.status, 2) << wrong << ": " << o.out;
         EXPECT_TRUE(Empty(scratch.path())) << wrong;
+    }
+}
+
+// --version names the program and the release, and writes nothing; given
+// with a folder it is no folder name.
+TEST(BaseFilesProgram, VersionNamesTheRelease)
+{
+    bwpstest::ScratchFolder scratch("basefiles-version");
+    const struct {
+        const char* arguments;
+        int status;
+        const char* out;
+    } cases[] = {
+        {"--version", 0, "bwps-basefiles " BWPS_VERSION "\n"},
+        {"--version out", 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = RunBuilder(scratch.path(), c.arguments);
+        EXPECT_EQ(o.status, c.status) << c.arguments << ": " << o.out;
+        if (c.out != nullptr) {
+            EXPECT_EQ(o.out, c.out) << c.arguments;
+        }
+        EXPECT_TRUE(Empty(scratch.path())) << c.arguments;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <bwps/records/stations.h>
 #include <bwps/table.h>
 #include <recman.h>
+#include <recman_file_id.h>
 
 #include <cstddef>
 #include <cstring>
@@ -102,6 +103,34 @@ constexpr const char kHelpText[] =
 std::string Status(int status)
 {
     return "record-manager status " + std::to_string(status);
+}
+
+// The id a transaction log knows a base file by: derived from its name and
+// the records it holds (never drawn at random), so that two builds of the
+// same tables give the same bytes, each file of a folder has its own, and a
+// file whose records change gets another.
+int64_t BaseFileId(const std::string& path, const void* records, size_t bytes)
+{
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](const unsigned char* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            h ^= p[i];
+            h *= 1099511628211ull;
+        }
+    };
+    const std::string name = fs::path(path).filename().string();
+    mix(reinterpret_cast<const unsigned char*>(name.data()), name.size() + 1);
+    if (records != nullptr)
+        mix(static_cast<const unsigned char*>(records), bytes);
+    const auto id = static_cast<int64_t>(h >> 1);
+    return id != 0 ? id : 1;
+}
+
+void GiveFileId(bwps::Table& file, const std::string& path, const void* records, size_t bytes)
+{
+    const int status = RecmanSetFileId(file.Handle(), BaseFileId(path, records, bytes));
+    if (status != 0)
+        throw BuildError("cannot give " + path + " its id: " + Status(status));
 }
 
 const FileKeys& Row(const KeyTable& table, FileNo file)
@@ -207,6 +236,14 @@ void CreateFromTable(const FileKeys& file, const std::string& path)
         bwps::CreateFile(FileNo::None, path.c_str(), &spec, segments.data());
     if (!created.Ok())
         throw BuildError("cannot create " + path + ": " + Status(created.status));
+    bwps::Table made;
+    const bwps::Status opened = made.OpenPath(FileNo::None, path.c_str());
+    if (!opened.Ok())
+        throw BuildError("cannot open " + path + ": " + Status(opened.status));
+    GiveFileId(made, path, nullptr, 0);
+    const bwps::Status closed = made.Close();
+    if (!closed.Ok())
+        throw BuildError("cannot close " + path + ": " + Status(closed.status));
 }
 
 void InsertRecords(const std::string& path, const void* records, size_t recordSize, size_t count)
@@ -226,6 +263,7 @@ void InsertRecords(const std::string& path, const void* records, size_t recordSi
             throw BuildError("cannot insert record " + std::to_string(i + 1) + " into " + path +
                              ": " + Status(s.status));
     }
+    GiveFileId(file, path, records, recordSize * count);
     const bwps::Status closed = file.Close();
     if (!closed.Ok())
         throw BuildError("cannot close " + path + ": " + Status(closed.status));

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include "builder.h"
+#include "bwps/version.h"
 #include "catalogue_check.h"
 #include "report_engine.h"
 #include "table_error.h"
@@ -26,6 +27,7 @@ namespace {
 
 const char* const kUsage =
     "usage: bwps-basefiles PROGRAMDIR [TABLEDIR]\n"
+    "       bwps-basefiles --version\n"
     "Writes PROGRAMDIR/RAZAVUR and PROGRAMDIR/ROVAZERI from the tables in TABLEDIR\n"
     "(default: the source tree's tools/tables).\n";
 
@@ -80,6 +82,10 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version" && argc == 2) {
+            std::printf("bwps-basefiles %s\n", BWPS_VERSION);
             return 0;
         }
         // A folder named like an option is never written.

@@ -25,6 +25,7 @@
 #include "pgstore.hpp"
 #include "recman.h"
 #include "recman_copy.h"
+#include "recman_file_id.h"
 #include "recman_pages.h"
 #include "recman_testing.h"
 #include "store.hpp"
@@ -3381,6 +3382,21 @@ int32_t BtrGetRecordCount(uint16_t handle)
         return n > INT32_MAX ? INT32_MAX : int32_t(n);
     } catch (...) {
         return -1;
+    }
+}
+
+int RecmanSetFileId(uint16_t handle, int64_t id)
+{
+    try {
+        checkFork();
+        Handle* h = getHandle(handle);
+        if (!h)
+            return B_FILE_NOT_OPEN;
+        if (!h->file->local())
+            return B_NOT_A_RECORD_FILE;
+        return static_cast<File*>(h->file.get())->setFileId(id);
+    } catch (...) {
+        return B_IO_ERROR;
     }
 }
 

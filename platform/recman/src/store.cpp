@@ -2467,6 +2467,34 @@ int File::ensureFileId()
     return st;
 }
 
+int File::setFileId(int64_t id)
+{
+    if (readOnly || txId_ || id == 0)
+        return B_FILE_IN_USE;
+    int st = begin();
+    if (st)
+        return st;
+    st = metaPut("txfile", id);
+    if (!st) {
+        // each record's version, drawn at its insert, from the id and its
+        // position: distinct per record, the same wherever the file is made
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(db_, "UPDATE rec SET ver = ?1 + pos", -1, &s, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_int64(s, 1, (id >> 2) & ~int64_t(0xFFFFFFFF));
+            rc = sqlite3_step(s);
+        }
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE && rc != SQLITE_OK)
+            st = statusOf(db_, rc);
+    }
+    if (!(st = endStep(st)))
+        st = syncCommitted();
+    if (!st)
+        fileId_ = uint64_t(id);
+    return st;
+}
+
 int File::unlogSlot()
 {
     if (readOnly || txId_)

@@ -232,6 +232,8 @@ public:
     static int open(const std::string& path, std::shared_ptr<File>& out, bool recover = true,
                     const std::string& log = {});
     // Creates (or replaces) a data file; 0 or a status.
+    // The file's id replaced by `id` (RecmanSetFileId).
+    int setFileId(int64_t id);
     static int create(const std::string& path, int recordLength, int pageSize, int fileFlags,
                       const std::vector<KeyDef>& keys);
 

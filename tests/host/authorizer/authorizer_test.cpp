@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "bwps/version.h"
 #include "tests/support/folders.h"
 
 namespace fs = std::filesystem;
@@ -38,14 +39,16 @@ std::string Slurp(const fs::path& path)
 struct Outcome {
     int status;
     std::string err;
+    std::string out;
 };
 
 Outcome RunProgram(const std::string& arguments, const std::string& scratch)
 {
     const std::string errPath = scratch + "/stderr.txt";
-    const std::string command = Program() + " " + arguments + " >/dev/null 2>" + errPath;
+    const std::string outPath = scratch + "/stdout.txt";
+    const std::string command = Program() + " " + arguments + " >" + outPath + " 2>" + errPath;
     const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(errPath)};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(errPath), Slurp(outPath)};
 }
 
 class AuthorizerTest : public ::testing::Test {
@@ -137,6 +140,10 @@ TEST_F(AuthorizerTest, BadArgumentsAreRefusedWithOneLine)
     const Outcome help = RunProgram("--help", scratch_.path());
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.err.empty());
+    const Outcome version = RunProgram("--version", scratch_.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "bwpos-authorizer " BWPS_VERSION "\n");
+    EXPECT_TRUE(version.err.empty());
 }
 
 TEST_F(AuthorizerTest, RequestsAnsweredByTheRules)

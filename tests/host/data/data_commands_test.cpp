@@ -505,6 +505,33 @@ TEST_F(DataCommandsTest, TheUsualMistakesOfASpreadsheetFileAreNamed)
     }
 }
 
+// A first line in the store's own words (not the dictionary's names or
+// captions) is a record like any other: the closing line names the first
+// line taken, so that a header row taken as a product shows at once.
+TEST_F(DataCommandsTest, TheClosingLineOfAnImportNamesTheFirstLineTaken)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* closing;  // after "Imported "
+    } cases[] = {
+        {"header.csv", "Code,Name\r\nWID2,Widget two\r\n",
+         "2 records into file 20 from %s; the first is line 1: \"Code,Name\".\n"},
+        {"blank.csv", "\r\nWID3,Widget three\r\n",
+         "1 records into file 20 from %s; the first is line 2: \"WID3,Widget three\".\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string csv = scratch_ + "/" + c.name;
+        std::ofstream(csv, std::ios::binary) << c.text;
+        const Outcome out = Bwpos({"import", "--company", company_, "20", csv, "--columns", "1,2"});
+        EXPECT_EQ(out.status, 0) << out.out;
+        char closing[512];
+        std::snprintf(closing, sizeof closing, c.closing, csv.c_str());
+        EXPECT_NE(out.out.find(std::string("Imported ") + closing), std::string::npos) << out.out;
+    }
+}
+
 // A code exported and imported again is the key the editors and the sample
 // store wrote: refused without --update, updated in place with it.
 TEST_F(DataCommandsTest, ImportedCodesAreTheKeysTheFileHolds)
@@ -607,9 +634,10 @@ TEST_F(DataCommandsTest, HostileImportInputIsRefused)
         {file("escape.csv", "\"ESC\",\"\x1b[2J\",N,0,\"1\",\"\",O\r\n"),
          "line 1, column 2: the value holds"},
         {file("latin1.csv", "\"LAT\",\"Caf\xe9\",N,0,\"1\",\"\",O\r\n"),
-         "line 1, column 2: the value is not valid UTF-8"},
+         "line 1, column 2: the text is not UTF-8 (a spreadsheet saves plain \"CSV\" in "
+         "Windows-1252); import reads UTF-8 (save it as \"CSV UTF-8\")"},
         {file("overlong.csv", "\"OVL\",\"\xc0\xaf\",N,0,\"1\",\"\",O\r\n"),
-         "line 1, column 2: the value is not valid UTF-8"},
+         "line 1, column 2: the text is not UTF-8"},
         {file("long.csv", line + std::string(9000, 'x')), "line 2: the line is longer than 8192"},
         {"/dev/zero", "is not a regular file"},
         {scratch_ + "/folder.csv", "is a folder"},
