@@ -292,7 +292,10 @@ TEST_F(NewCompanyTest, AnExportOfFewerColumnsIsStillImported)
     ASSERT_EQ(o.status, 0) << o.out;
     std::ofstream(csv, std::ios::trunc) << "\"L100\",P,\"KILO\",2.5000,7.50,3.0000\r\n";
     o = Bwpos({"import", "--update", "--company", company_, "35", csv});
-    EXPECT_EQ(o.status, 2) << o.out;  // no unique key: the lines file takes no update
+    // a layaway's lines are taken as a whole: the line it holds, changed, is refused
+    EXPECT_EQ(o.status, 1) << o.out;
+    EXPECT_NE(o.out.find("the layaway L100 has other lines in the file"), std::string::npos)
+        << o.out;
     EXPECT_NE(Export(35).find("\"L100\",P,\"KILO\",2.5000,7.50,0.0000"), std::string::npos)
         << Export(35);
     std::ofstream(csv, std::ios::trunc) << "\"L100\",P,\"KILO\",2.5000,7.50,3.0000,9\r\n";
