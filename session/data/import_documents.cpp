@@ -175,8 +175,7 @@ std::string ImportDocuments::CheckDocument(const std::vector<std::vector<uint8_t
     std::string receipt;
     if (lines.size() > stored.size() && file_ == No(FileNo::LayawayDetail) &&
         LayawayPickedUp(reinterpret_cast<const char*>(first), &receipt))
-        return name + " was picked up (final receipt " + receipt +
-               "): import adds no line to it";
+        return name + " was picked up (final receipt " + receipt + "): import adds no line to it";
     return {};
 }
 
@@ -192,8 +191,11 @@ std::string ImportDocuments::CheckLine(const uint8_t* record, bool exists, const
             if (!exists)
                 return {};
             const char* what = file == FileNo::SalesHeader ? "sale " : "quote ";
+            // the stored sale as the line would leave it (columns the
+            // import does not list keep their values)
+            merge_(stored, record, merged_.data());
             const auto* held = reinterpret_cast<const TagSalesHdr*>(stored);
-            const auto* line = reinterpret_cast<const TagSalesHdr*>(record);
+            const auto* line = reinterpret_cast<const TagSalesHdr*>(merged_.data());
             if (trimmed(held->CustomerNo, sizeof held->CustomerNo) !=
                     trimmed(line->CustomerNo, sizeof line->CustomerNo) ||
                 held->RegisterNumber != line->RegisterNumber)
@@ -230,8 +232,9 @@ std::string ImportDocuments::CheckLine(const uint8_t* record, bool exists, const
         case FileNo::LayawayHeader: {
             if (!exists)
                 return {};
+            merge_(stored, record, merged_.data());
             const auto* held = reinterpret_cast<const LayawayRecord*>(stored);
-            const auto* line = reinterpret_cast<const LayawayRecord*>(record);
+            const auto* line = reinterpret_cast<const LayawayRecord*>(merged_.data());
             const std::string number = trimmed(held->Number, sizeof held->Number);
             if (trimmed(held->Customer, sizeof held->Customer) !=
                 trimmed(line->Customer, sizeof line->Customer))

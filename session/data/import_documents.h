@@ -38,8 +38,7 @@ std::optional<LinesOfDocument> LinesFile(int fileNumber);
 class ImportDocuments {
 public:
     // What an update of a stored record writes: the line's columns onto it.
-    using Merge =
-        std::function<void(const uint8_t* stored, const uint8_t* line, uint8_t* merged)>;
+    using Merge = std::function<void(const uint8_t* stored, const uint8_t* line, uint8_t* merged)>;
 
     // `data`: the import's own open data file (its key is kept as found).
     ImportDocuments(int fileNumber, int length, Table& data, Merge merge);

@@ -21,6 +21,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/records/masters.h"
 #include "bwps/records/products.h"
 #include "bwps/table.h"
 #include "recman.h"
@@ -121,6 +122,16 @@ TEST_F(NewCompanyTest, ItsFirstCustomerIsSaved)
     const std::string customers = Export(10);
     EXPECT_NE(customers.find("\"C200\""), std::string::npos) << customers;
     EXPECT_NE(customers.find("\"Someone\""), std::string::npos) << customers;
+    // the interface code left empty is kept in its declared form: blanks
+    bwps::Table table;
+    ASSERT_TRUE(
+        table.OpenPath(bwps::FileNo::Customers, (company_ + "/" + GetDataFileName(10)).c_str())
+            .Ok());
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, "C200", 4);
+    CustomerRecord customer{};
+    ASSERT_TRUE(table.Get(B_GET_EQUAL, key, customer).Ok());
+    EXPECT_EQ(std::string(customer.InterfaceCode, 5), "     ");
 }
 
 // A customer imported into a new company is the customer the editor makes
