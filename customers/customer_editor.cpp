@@ -867,11 +867,9 @@ protected:
         ForEachTextField(r, [&](int field, auto& text) { get(field, text, sizeof text); });
         r.Status = FxChoiceGet(Form(), kInactive) == 2 ? 'I' : 'A';
         r.AccountType = AccountTypeOf(Form(), kAccountType);
-        // the interface code is kept blank-padded to its five characters
-        std::string iface = bwps::text::FieldTrimRight(FxFieldGet(Form(), kInterfaceCode), 64);
-        if (!iface.empty())
-            iface.resize(5, ' ');
-        Put(r.InterfaceCode, sizeof r.InterfaceCode, iface.c_str());
+        // the interface code in its declared form (blank padded, an empty
+        // one too)
+        get(kInterfaceCode, r.InterfaceCode, sizeof r.InterfaceCode);
         r.PriceLevel = PriceLevelOf(Form(), kPriceLevel);
         r.CreditLimit = Amount(kCreditLimit);
         TakeRate(Form(), kRate, r);

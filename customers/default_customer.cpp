@@ -158,10 +158,9 @@ struct DefaultsScreen {
         bwps::text::PutStoredAt(FileNo::Customers, &image, offsetof(CustomerRecord, Phone),
                                 sizeof image.Phone[0], phone);
         get(kText15, image.Field15, sizeof image.Field15);
-        std::string iface = bwps::text::FieldTrim(FxFieldGet(&form, kInterfaceCode), 64);
-        if (!iface.empty())
-            iface.resize(5, ' ');
-        Put(image.InterfaceCode, sizeof image.InterfaceCode, iface.c_str());
+        bwps::text::PutStoredAt(FileNo::Customers, &image, offsetof(CustomerRecord, InterfaceCode),
+                                sizeof image.InterfaceCode,
+                                bwps::text::Trim(FxFieldGet(&form, kInterfaceCode)));
         image.AccountType = AccountTypeOf(&form, kAccountType);
         image.PriceLevel = PriceLevelOf(&form, kPriceLevel);
         get(kLedgerAccount, image.LedgerAccount, sizeof image.LedgerAccount);

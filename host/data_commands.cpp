@@ -360,15 +360,22 @@ int RunDataCommand(int argc, char** argv)
                               : std::string("files takes no other argument")) +
                         see,
                     2);
-    // --columns is a list of column numbers ("1,2,5"): a word there is a
-    // mistake in the arguments, not a refused transfer
+    // --columns is a list of column numbers and runs of them ("1,2,5" or
+    // "1-12", as export writes a long list): a word there is a mistake in
+    // the arguments, not a refused transfer
     for (size_t at = 0; at <= a.columns.size() && !a.columns.empty();) {
         const size_t end = a.columns.find_first_of(",;", at);
         const std::string item = bwps::text::Trim(
             a.columns.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (item.find_first_not_of("0123456789") != std::string::npos)
-            return Fail("--columns takes column numbers such as 1,2,5: \"" + Printable(item) +
-                            "\" is not one" + see,
+        const size_t dash = item.find('-');
+        const std::string first = bwps::text::Trim(item.substr(0, dash));
+        const std::string last =
+            dash == std::string::npos ? std::string("0") : bwps::text::Trim(item.substr(dash + 1));
+        if ((!item.empty() && (first.empty() || last.empty())) ||
+            first.find_first_not_of("0123456789") != std::string::npos ||
+            last.find_first_not_of("0123456789") != std::string::npos)
+            return Fail("--columns takes column numbers and runs of them such as 1,2,5-9: \"" +
+                            Printable(item) + "\" is not one" + see,
                         2);
         if (end == std::string::npos)
             break;
@@ -565,9 +572,9 @@ int RunDataCommand(int argc, char** argv)
             if (ok && g_postedSales > 0)
                 SayF(stdout,
                      "%d of the new sales are marked posted: the sales posting (206) leaves "
-                     "them, so their stock, books and customers do not move here. Clear the "
-                     "posted flag (2) of the flags column and import them with --update to "
-                     "post them here.\n",
+                     "them, so their stock, books and customers do not move here (to post "
+                     "sales here, clear the posted flag (2) of the flags column in the text "
+                     "before importing them).\n",
                      g_postedSales);
         }
         if (!ok)

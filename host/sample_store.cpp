@@ -17,6 +17,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/money.h"
 #include "bwps/records/accounts.h"
+#include "bwps/records/counters.h"
 #include "bwps/records/general.h"
 #include "bwps/records/layaways.h"
 #include "bwps/records/ledger.h"
@@ -266,6 +267,33 @@ std::pair<TagSalesHdr, std::vector<TagSalesDetail>> Build(const RungSale& sale,
     return {h, lines};
 }
 
+// The counter the open items are numbered from (of the counters record of
+// the general file) at least at `number`, as the program keeps it when it
+// numbers an item: the next item it numbers itself comes after those
+// written here. A company whose counters are not written yet takes them
+// from the files.
+void KeepOpenItemCounterPast(const FilePath& path, int32_t number, std::string& error)
+{
+    if (!error.empty())
+        return;
+    Table general;
+    Status s = general.OpenPath(FileNo::General, path(FileNo::General).c_str());
+    TagIndexValues counters{};
+    KeyBuffer key;
+    std::memcpy(key.bytes, GENERAL_KEY_INDEXVALUES, sizeof counters.Key);
+    if (s.Ok())
+        s = general.Get(B_GET_EQUAL, key.bytes, &counters, INDEX_VALUES_SIZE);
+    if (s.Is(B_KEY_NOT_FOUND))
+        return;
+    if (s.Ok() && counters.OpenInvoices < number) {
+        counters.OpenInvoices = number;
+        s = general.Write(B_UPDATE, &counters, INDEX_VALUES_SIZE, &key);
+    }
+    if (!s.Ok())
+        error = "cannot keep the open items' counter (record-manager status " +
+                std::to_string(s.status) + ")";
+}
+
 // What a sale leaves on its customer's account, as the sale entry leaves
 // it: an open item and its header. A sale (type 1) that left an amount
 // owing is an invoice, one that left an amount in the customer's favour (a
@@ -311,6 +339,7 @@ void AddOpenItem(const FilePath& path, const TagSalesHdr& h, const LayawayRecord
     d.Discount = discount;
     d.Precedence = '1';
     items.Insert(d);
+    KeepOpenItemCounterPast(path, d.Id, error);
     // the header as the open-item header keeper totals its one item
     Writer heads(path, FileNo::ReceivablesOpenHeaders, error);
     TagOpenInvoiceHdr o{};

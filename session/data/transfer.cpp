@@ -42,6 +42,7 @@
 #include "fx.h"
 #include "recman.h"
 #include "session/data/customer_defaults.h"
+#include "session/data/import_documents.h"
 #include "session/data/key_repeats.h"
 #include "session/data/product_defaults.h"
 #include "text_encoding.h"
@@ -195,8 +196,8 @@ int32_t TextNumber(const uint8_t* record, std::size_t offset, std::size_t width)
 // the next record the program numbers itself does not take a number
 // already held: open items and history (the counters record), check
 // register entries, ledger transactions (the record key, and each
-// journal's own count, which their lines keep too), promotions, product activity, shifts and
-// customer codes (counters of "0lastnumbers   ").
+// journal's own count, which their lines keep too), promotions (from their
+// lines too), product activity and customer codes (counters of "0lastnumbers   ").
 class NumbersBrought {
 public:
     explicit NumbersBrought(int file) : file_(static_cast<bwps::FileNo>(file)) {}
@@ -236,12 +237,22 @@ public:
                 Raise(highest_, TextNumber(record, offsetof(PromotionHeaderRecord, Number),
                                            sizeof PromotionHeaderRecord::Number));
                 break;
+            case FileNo::PromotionProducts:
+            case FileNo::PromotionCustomers:
+                // lines brought without their promotion still hold its number
+                Raise(highest_, TextNumber(record, offsetof(PromotionProductLine, Number),
+                                           sizeof PromotionProductLine::Number));
+                break;
+            case FileNo::Journals: {
+                const auto* journal = reinterpret_cast<const TagJournal*>(record);
+                Raise(journals_[bwps::text::FieldTrim(journal->JournalCode,
+                                                      sizeof journal->JournalCode)],
+                      0);
+                break;
+            }
             case FileNo::ProductActivity:
                 Raise(highest_, TextNumber(record, offsetof(TagProductActivity, Number),
                                            sizeof TagProductActivity::Number));
-                break;
-            case FileNo::Registers:
-                Raise(highest_, BinaryNumber(record, offsetof(RegisterRecord, Shift)));
                 break;
             case FileNo::Customers:
                 Raise(highest_, TextNumber(record, offsetof(CustomerRecord, Code),
@@ -250,6 +261,17 @@ public:
             default:
                 break;
         }
+    }
+
+    // The stored record a line changes: a journal's count before the
+    // import.
+    void NoteHeld(const uint8_t* stored)
+    {
+        if (file_ != bwps::FileNo::Journals)
+            return;
+        const auto* journal = reinterpret_cast<const TagJournal*>(stored);
+        Raise(journals_[bwps::text::FieldTrim(journal->JournalCode, sizeof journal->JournalCode)],
+              static_cast<int32_t>(std::min<uint32_t>(journal->LastNumber, INT32_MAX)));
     }
 
     // Moves the counters on; the reason when one could not be.
@@ -277,7 +299,19 @@ public:
                         return why;
                 return {};
             }
+            case FileNo::Journals:
+                // a journal's count, whatever the line gave, stays at
+                // least what it was and past the transactions of it the
+                // ledger holds
+                for (const auto& [journal, number] : journals_)
+                    if (const std::string why =
+                            KeepJournalPast(journal, std::max(number, HighestTransaction(journal)));
+                        !why.empty())
+                        return why;
+                return {};
             case FileNo::PromotionHeader:
+            case FileNo::PromotionProducts:
+            case FileNo::PromotionCustomers:
                 return KeepLastNumberPast(FileNo::General, GENERAL_KEY_LASTNUMBERS,
                                           kPromotionCounter, highest_);
             case FileNo::ProductActivity:
@@ -288,11 +322,6 @@ public:
                                                 kInterfacedActivityCounter, highest_)
                            : KeepLastNumberPast(FileNo::General, GENERAL_KEY_LASTNUMBERS,
                                                 kActivityCounter, highest_);
-            case FileNo::Registers:
-                // the counter holds the next shift's number
-                return highest_ > 0 ? KeepLastNumberPast(FileNo::General, GENERAL_KEY_LASTNUMBERS,
-                                                         kShiftCounter, highest_ + 1)
-                                    : std::string();
             case FileNo::Customers:
                 return KeepLastNumberPast(FileNo::General, GENERAL_KEY_LASTNUMBERS,
                                           kCustomerCounter, highest_);
@@ -305,7 +334,6 @@ private:
     static constexpr std::size_t kCheckNumberAt = 114;  // a register entry's number
     static constexpr int kCustomerCounter = LASTNUMBER_SECOND;
     static constexpr int kPromotionCounter = 5;
-    static constexpr int kShiftCounter = 7;
     static constexpr int kActivityCounter = 8;
     static constexpr int kInterfacedActivityCounter = 15;
 
@@ -348,6 +376,26 @@ private:
         if (!s.Ok())
             s.Report();
         return Failed(s.status, number);
+    }
+
+    // The highest number of the journal's transactions in the ledger.
+    static int32_t HighestTransaction(const std::string& code)
+    {
+        bwps::Table headers;
+        if (!headers.Open(bwps::FileNo::LedgerHeader).Ok())
+            return 0;
+        TagGLHeader header{};
+        char journal[sizeof header.JournalCode] = {};
+        bwps::text::StoredKey(bwps::FileNo::LedgerHeader, journal, sizeof journal, code);
+        bwps::KeyBuffer key;
+        std::memcpy(key.bytes, journal, sizeof journal);
+        int32_t highest = 0;
+        for (bwps::Status s = headers.Get(B_GET_GE, key, header);
+             s.Ok() && std::memcmp(header.JournalCode, journal, sizeof journal) == 0;
+             s = headers.Get(B_GET_NEXT, key, header))
+            Raise(highest, TextNumber(reinterpret_cast<const uint8_t*>(&header),
+                                      offsetof(TagGLHeader, TranNo), sizeof header.TranNo));
+        return highest;
     }
 
     // The journal's count of transaction numbers at least at `number` (a
@@ -1384,6 +1432,24 @@ bool SameText(const uint8_t* a, const uint8_t* b, int size)
            bwps::text::FieldTrim(reinterpret_cast<const char*>(b), width);
 }
 
+// What an update writes: the listed columns of the line onto the stored
+// record (columns the file does not list keep their values; a text that
+// reads the same, blanks and the end of the text aside, keeps its stored
+// bytes).
+void MergeOntoStored(const Columns& columns, const uint8_t* stored, const uint8_t* line,
+                     uint8_t* merged, int length)
+{
+    if (merged != stored)
+        std::memcpy(merged, stored, static_cast<size_t>(length));
+    for (const Column& col : columns.list) {
+        const int size = col.info.Kind == COLUMN_TEXT ? col.bytes : col.info.Length;
+        if (col.info.Kind == COLUMN_TEXT &&
+            SameText(stored + col.info.Offset, line + col.info.Offset, size))
+            continue;
+        std::memcpy(merged + col.info.Offset, line + col.info.Offset, static_cast<size_t>(size));
+    }
+}
+
 // Reads the next line without its line end; false at the end of the file.
 // A line longer than the limit gives `tooLong`.
 // Reading stops at the limit (and its line end): a line without end is
@@ -1413,6 +1479,40 @@ bool NextLine(std::FILE* file, std::string& line, int limit, bool& tooLong)
     if (limit > 0 && static_cast<int>(line.size()) > limit)
         tooLong = true;
     return true;
+}
+
+// The lines of the document that `first` (just read) begins: `first` and
+// the lines after it while they are of its document, read on from where
+// the text stands and the text put back there. Reading stops at a line
+// that cannot be read, which the pass names when it comes to it.
+std::vector<std::vector<uint8_t>> DocumentAhead(TransferContext* c, Columns& columns,
+                                                std::FILE* file, const uint8_t* first,
+                                                const bwps::LinesOfDocument& lines, int length)
+{
+    std::vector<std::vector<uint8_t>> found{{first, first + length}};
+    const off_t at = ::ftello(file);
+    const int lineNumber = c->LineNumber;
+    char error[sizeof c->Error];
+    std::memcpy(error, c->Error, sizeof error);
+    std::vector<uint8_t> record(static_cast<size_t>(c->RecordLength));
+    std::string line;
+    bool tooLong = false;
+    while (NextLine(file, line, c->LineLength, tooLong)) {
+        ++c->LineNumber;
+        if (tooLong)
+            break;
+        if (line.empty())
+            continue;
+        if (!FillRecord(c, columns, line, record.data()) ||
+            !lines.SameDocument(record.data(), first))
+            break;
+        found.emplace_back(record.begin(), record.begin() + length);
+    }
+    std::clearerr(file);
+    ::fseeko(file, at, SEEK_SET);
+    c->LineNumber = lineNumber;
+    std::memcpy(c->Error, error, sizeof error);
+    return found;
 }
 
 void ShowCount(TransferContext* c, int row, long value)
@@ -1532,51 +1632,6 @@ struct KeyShape {
         }
     }
 };
-
-// A file of lines whose document is a record of another file: key 0 of
-// the file is the document's number and the line's number.
-struct LinesOfDocument {
-    int documentAt, documentBytes, lineAt, lineBytes;
-    const char* document;  // what a refusal calls the document
-
-    std::size_t KeyLength() const { return std::size_t(documentBytes + lineBytes); }
-    void Key(const uint8_t* record, char* key) const
-    {
-        std::memset(key, 0, 256);
-        std::memcpy(key, record + documentAt, std::size_t(documentBytes));
-        std::memcpy(key + documentBytes, record + lineAt, std::size_t(lineBytes));
-    }
-    bool SameDocument(const uint8_t* a, const uint8_t* b) const
-    {
-        return std::memcmp(a + documentAt, b + documentAt, std::size_t(documentBytes)) == 0;
-    }
-    std::string Name(const uint8_t* record) const
-    {
-        const auto* text = reinterpret_cast<const char*>(record + documentAt);
-        if (documentBytes == LEDGER_KEY_WIDTH)
-            return bwps::text::FieldTrim(text, LEDGER_JOURNAL_WIDTH) + " " +
-                   bwps::text::FieldTrim(text + LEDGER_JOURNAL_WIDTH, LEDGER_NUMBER_WIDTH);
-        return bwps::text::FieldTrim(text, std::size_t(documentBytes));
-    }
-};
-
-std::optional<LinesOfDocument> LinesFile(int fileNumber)
-{
-    using bwps::FileNo;
-    switch (static_cast<FileNo>(fileNumber)) {
-        case FileNo::SalesDetail:
-            return LinesOfDocument{0, 11, 11, 2, "sale"};
-        case FileNo::QuoteDetail:
-            return LinesOfDocument{0, 11, 11, 2, "quote"};
-        case FileNo::LedgerDetail:
-            return LinesOfDocument{0, LEDGER_KEY_WIDTH, LEDGER_KEY_WIDTH, 2, "ledger transaction"};
-        case FileNo::PromotionProducts:
-        case FileNo::PromotionCustomers:
-            return LinesOfDocument{0, 11, 11, 2, "promotion"};
-        default:
-            return std::nullopt;
-    }
-}
 
 class TextFile {
 public:
@@ -1725,7 +1780,7 @@ int ImportIdentifyingKey(int fileNumber)
         return -1;
     const KeyShape shape(data);
     // a file of lines is matched by its document and line number (key 0)
-    return shape.unique ? shape.number : LinesFile(fileNumber) ? 0 : -1;
+    return shape.unique ? shape.number : bwps::LinesFile(fileNumber) ? 0 : -1;
 }
 
 int ExportDataFileToText(TransferContext* c)
@@ -1946,8 +2001,8 @@ int ImportDataFileFromText(TransferContext* c)
     const KeyShape shape(data);
     // A lines file without a unique key: a line is known by its document
     // and its number (key 0), so that an update finds it in place.
-    const std::optional<LinesOfDocument> linesOf = LinesFile(c->FileNumber);
-    const bool lineKeyed = linesOf && !shape.unique;
+    const std::optional<bwps::LinesOfDocument> linesOf = bwps::LinesFile(c->FileNumber);
+    const bool lineKeyed = linesOf && linesOf->Numbered() && !shape.unique;
     if (shape.unique)
         data.SetKey(shape.number);
     else if (lineKeyed)
@@ -1961,24 +2016,11 @@ int ImportDataFileFromText(TransferContext* c)
             return false;
         return data.Get(B_GET_EQUAL, key, stored.data(), length).Ok();
     };
-    // Whether the line's document holds lines in the file already (read
-    // from its first line, by its number).
-    std::vector<uint8_t> held(static_cast<size_t>(length));
-    auto holdsLines = [&](const uint8_t* r) {
-        char from[256] = {};
-        std::memcpy(from, r + linesOf->documentAt, std::size_t(linesOf->documentBytes));
-        const int keptKey = data.Key();
-        data.SetKey(0);
-        bool holds = false;
-        for (int op : {B_GET_GE, B_GET_LE}) {
-            char k[256];
-            std::memcpy(k, from, sizeof k);
-            if (data.Get(op, k, held.data(), length).Ok() && linesOf->SameDocument(held.data(), r))
-                holds = true;
-        }
-        data.SetKey(keptKey);
-        return holds;
-    };
+    bwps::ImportDocuments documents(
+        c->FileNumber, length, data,
+        [&columns, length](const uint8_t* held, const uint8_t* line, uint8_t* merged) {
+            MergeOntoStored(columns, held, line, merged, length);
+        });
     auto call = [&](int event) {
         if (c->Callback == nullptr)
             return true;
@@ -2002,6 +2044,11 @@ int ImportDataFileFromText(TransferContext* c)
     // unless every line can be. It holds no line: a key that two lines
     // give is found by sorting the keys (on disk when they are many).
     bwps::KeyRepeats repeats(lineKeyed ? linesOf->KeyLength() : shape.length);
+    // The documents of a file of lines, one key a document: a document
+    // whose lines come apart in the text is found as a key given twice.
+    bwps::KeyRepeats runs(documents.Grouped() ? std::size_t(linesOf->documentBytes) : 1);
+    std::vector<uint8_t> runFirst;  // the first line of the document being read
+    int runHeld = 0, runAt = 0;     // its lines the file holds as they are; lines read
     const bool numbered = NumberedItems(c->FileNumber);
     NumbersBrought brought(c->FileNumber);
     // Without a window of the caller's, each pass shows its own count of
@@ -2051,13 +2098,35 @@ int ImportDataFileFromText(TransferContext* c)
             }
         }
         brought.Note(record);
-        // A new line of a document that holds lines is another document's
-        // of the same number: it is not joined to this one.
-        if (linesOf && !c->Exists && holdsLines(record)) {
-            SetError(c, Where(c, lines, 0) + "the " + linesOf->document + " " +
-                            bwps::encoding::Utf8FromStored(linesOf->Name(record)) +
-                            " has lines in the file, and this line is not one of them; "
-                            "nothing was written");
+        if (c->Exists)
+            brought.NoteHeld(stored.data());
+        // A document's lines are checked together at its first line.
+        if (documents.Grouped() &&
+            (runFirst.empty() || !linesOf->SameDocument(runFirst.data(), record))) {
+            runFirst.assign(record, record + length);
+            runAt = 0;
+            char document[256] = {};
+            std::memcpy(document, record + linesOf->documentAt,
+                        std::size_t(linesOf->documentBytes));
+            if (!runs.Add(document, lines)) {
+                SetError(c, runs.Error() + "; nothing was written");
+                return finish(false);
+            }
+            const std::string refused = documents.CheckDocument(
+                DocumentAhead(c, columns, text.get(), record, *linesOf, length), runHeld);
+            if (!refused.empty()) {
+                SetError(c, Where(c, lines, 0) + bwps::encoding::Utf8FromStored(refused) +
+                                "; nothing was written");
+                return finish(false);
+            }
+        }
+        // the stored lines of a document whose lines carry no number
+        if (documents.Grouped() && runAt++ < runHeld)
+            c->Exists = 1;
+        if (const std::string refused = documents.CheckLine(record, c->Exists != 0, stored.data());
+            !refused.empty()) {
+            SetError(c, Where(c, lines, 0) + bwps::encoding::Utf8FromStored(refused) +
+                            "; nothing was written");
             return finish(false);
         }
         // One key once in the text: a second line would overwrite the
@@ -2100,6 +2169,17 @@ int ImportDataFileFromText(TransferContext* c)
                         " comes again: the record already exists");
         return finish(false);
     }
+    if (!runs.First(repeat)) {
+        SetError(c, runs.Error() + "; nothing was written");
+        return finish(false);
+    }
+    if (repeat.line != 0) {
+        SetError(c, Where(c, repeat.line, 0) + "the " + linesOf->document + " of line " +
+                        std::to_string(repeat.first) +
+                        " comes again after other lines: the lines of a " + linesOf->document +
+                        " come one after another; nothing was written");
+        return finish(false);
+    }
     ToTextStart(text.get(), why);
     if (passing) {
         passing.reset();
@@ -2139,8 +2219,12 @@ int ImportDataFileFromText(TransferContext* c)
             bool changedMeanwhile = false;
             int inBatch = 0;
             more = false;
-            while (inBatch < kBatchRecords &&
-                   (more = NextLine(text.get(), line, c->LineLength, tooLong))) {
+            std::vector<uint8_t> writing;  // the first line of the document being written
+            int writeHeld = 0, writeAt = 0;
+            for (;;) {
+                const off_t lineAt = ::ftello(text.get());
+                if (!(more = NextLine(text.get(), line, c->LineLength, tooLong)))
+                    break;
                 c->LineNumber = ++lines;
                 ShowCountNow(c, kLineRow, lines);
                 if (passing)
@@ -2151,6 +2235,26 @@ int ImportDataFileFromText(TransferContext* c)
                     return failWriting(Where(c, lines, 0) + "the import was stopped");
                 if (!FillRecord(c, columns, line, record))
                     return failWriting(c->Error);
+                // A batch ends at a document's end: a stop between two
+                // batches leaves each document whole or absent.
+                const bool newDocument = !documents.Grouped() || writing.empty() ||
+                                         !linesOf->SameDocument(writing.data(), record);
+                if (inBatch >= kBatchRecords && newDocument) {
+                    if (::fseeko(text.get(), lineAt, SEEK_SET) != 0)
+                        return failWriting(NameOf(c) + ": the text file cannot be read again");
+                    c->LineNumber = --lines;
+                    break;
+                }
+                if (documents.Grouped() && newDocument) {
+                    writing.assign(record, record + length);
+                    writeHeld = documents.HeldLines(record);
+                    writeAt = 0;
+                }
+                // the lines a document holds already, as they are stored
+                if (documents.Grouped() && writeAt++ < writeHeld) {
+                    ++c->RecordCount;
+                    continue;
+                }
                 const bool found = exists(record);
                 c->Exists = found ? 1 : 0;
                 if (!found)
@@ -2174,19 +2278,7 @@ int ImportDataFileFromText(TransferContext* c)
                 }
                 int status = 0;
                 if (op == B_UPDATE && found) {
-                    // The listed columns go onto the stored record: columns
-                    // the file does not list keep their values.
-                    for (const Column& col : columns.list) {
-                        const int size = col.info.Kind == COLUMN_TEXT ? col.bytes : col.info.Length;
-                        // A text that reads the same (blanks and the end of
-                        // the text aside) keeps its stored bytes.
-                        if (col.info.Kind == COLUMN_TEXT &&
-                            SameText(stored.data() + col.info.Offset, record + col.info.Offset,
-                                     size))
-                            continue;
-                        std::memcpy(stored.data() + col.info.Offset, record + col.info.Offset,
-                                    static_cast<size_t>(size));
-                    }
+                    MergeOntoStored(columns, stored.data(), record, stored.data(), length);
                     status = data.Write(B_UPDATE, stored.data(), length, &keyBuffer).status;
                 } else {
                     op = B_INSERT;

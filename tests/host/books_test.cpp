@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -22,7 +23,9 @@
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
+#include "bwps/records/counters.h"
 #include "bwps/records/general.h"
+#include "bwps/records/layaways.h"
 #include "bwps/records/ledger.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/open_invoices.h"
@@ -476,6 +479,30 @@ protected:
         return out;
     }
 
+    // Every record of the file, as stored, in key order.
+    std::vector<std::string> Stored(FileNo file, const std::string& company) const
+    {
+        std::vector<std::string> out;
+        bwps::Table t;
+        EXPECT_TRUE(
+            t.OpenPath(file, (company + "/" + GetDataFileName(bwps::No(file))).c_str()).Ok());
+        const int length = GetDataFileRecordLength(bwps::No(file));
+        std::string record(static_cast<std::size_t>(length), '\0');
+        char key[256] = {};
+        for (bwps::Status s = t.Get(B_GET_FIRST, key, record.data(), length); s.Ok();
+             s = t.Get(B_GET_NEXT, key, record.data(), length))
+            out.push_back(record);
+        return out;
+    }
+    std::string Export(const std::string& company, FileNo file, const std::string& name)
+    {
+        const std::string csv = folder_.path() + "/" + name + ".csv";
+        const bwpstest::ProgramRun run =
+            Run({"export", "--company", company, std::to_string(bwps::No(file)), csv});
+        EXPECT_EQ(run.status, 0) << run.out;
+        return csv;
+    }
+
     bwpstest::ScratchFolder folder_{"numbers"};
     std::string program_, company_, other_;
 };
@@ -560,8 +587,8 @@ TEST_F(ImportedNumbersTest, ALineIsNeverJoinedToAnotherDocumentOfItsNumber)
     run = Run({"import", "--company", company_, "37", joined, "--update"});
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_TRUE(Has(run.out,
-                    "the sale 0000001001 has lines in the file, and this line is not "
-                    "one of them"))
+                    "the sale 0000001001 has lines in the file that this import does "
+                    "not bring"))
         << run.out;
     EXPECT_EQ(lines(), held);
     // the company's own lines, in place
@@ -621,6 +648,168 @@ TEST_F(ImportedNumbersTest, ALineIsNeverJoinedToAnotherDocumentOfItsNumber)
     EXPECT_TRUE(Has(run.out, "6 of the new sales are marked posted")) << run.out;
     run = Run({"import", "--company", third, "37", exported(other_, "37")});
     EXPECT_EQ(run.status, 0) << run.out;
+}
+
+// A day exported before the day end (a store's own copy) and imported back
+// after it, with and without --update, sets no posted sale and no picked-up
+// layaway back: a line that would change one is refused by name and
+// nothing is written; the posted day's own export is taken as it is, and a
+// second posting finds nothing to post.
+TEST_F(ImportedNumbersTest, APostedDayIsNeverSetBackByAnEarlierExport)
+{
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(PathsOf(company_), company_, bwpstest::Today(), error))
+        << error;
+    ASSERT_TRUE(
+        host::AddLayawaySales(PathsOf(company_), bwpstest::Today() - 1, bwpstest::Today(), error))
+        << error;
+    const FileNo files[] = {FileNo::SalesHeader, FileNo::SalesDetail, FileNo::LayawayHeader};
+    std::map<FileNo, std::string> before;
+    for (FileNo file : files)
+        before[file] = Export(company_, file, "before" + std::to_string(bwps::No(file)));
+    {
+        // the layaway as it stood before its pick-up: not held, no final
+        // receipt (its last two columns)
+        std::string text = bwpstest::ReadFileText(before[FileNo::LayawayHeader]);
+        const std::size_t end = text.find_first_of("\r\n");
+        const std::size_t held = text.rfind(",1,\"", end);
+        ASSERT_NE(held, std::string::npos) << text;
+        text.replace(held, end - held, ",0,\"\"");
+        std::ofstream(before[FileNo::LayawayHeader], std::ios::binary) << text;
+    }
+    ASSERT_EQ(Post(company_).status, 0);
+    std::map<FileNo, std::vector<std::string>> posted;
+    std::map<FileNo, std::string> after;
+    for (FileNo file : files) {
+        posted[file] = Stored(file, company_);
+        after[file] = Export(company_, file, "after" + std::to_string(bwps::No(file)));
+    }
+    const struct {
+        FileNo file;
+        const char* refusal;
+    } rows[] = {
+        {FileNo::SalesHeader, "is posted: import does not change a posted sale"},
+        {FileNo::SalesDetail, "is posted: import does not change its line"},
+        {FileNo::LayawayHeader, "was picked up (final receipt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(bwps::No(row.file));
+        const std::string number = std::to_string(bwps::No(row.file));
+        bwpstest::ProgramRun run =
+            Run({"import", "--company", company_, number, before[row.file], "--update"});
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_TRUE(Has(run.out, row.refusal)) << run.out;
+        EXPECT_TRUE(Has(run.out, "nothing was written")) << run.out;
+        run = Run({"import", "--company", company_, number, before[row.file]});
+        EXPECT_EQ(run.status, 1) << run.out;
+        run = Run({"import", "--company", company_, number, after[row.file], "--update"});
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(Stored(row.file, company_), posted[row.file]);
+    }
+    const bwpstest::ProgramRun again = Post(company_);
+    EXPECT_FALSE(Has(again.out, "Sales posted: ")) << again.out;
+    for (FileNo file : files)
+        EXPECT_EQ(Stored(file, company_), posted[file]) << bwps::No(file);
+}
+
+// A document's lines are imported as a set: an import that leaves out a
+// line the document holds is refused by name, --update too, and nothing is
+// written; the company's own export comes back in place with --update and
+// is refused without it (never a second time). Product activity already
+// held is taken only as it is stored.
+TEST_F(ImportedNumbersTest, ADocumentsLinesComeInWholeOrNotAtAll)
+{
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(PathsOf(company_), company_, bwpstest::Today(), error))
+        << error;
+    ASSERT_EQ(Post(company_).status, 0);
+    const auto withoutSecondLine = [](std::string text) {
+        const std::size_t second = text.find('\n') + 1;
+        return text.erase(second, text.find('\n', second) + 1 - second);
+    };
+    const auto anotherDocument = [](std::string text) {
+        const std::size_t at = text.find("\"0000001");
+        return text.replace(at, 11, "\"0000009999");
+    };
+    const struct {
+        FileNo file;
+        std::function<std::string(std::string)> edit;
+        const char* refusal;
+    } rows[] = {
+        {FileNo::SalesDetail, withoutSecondLine,
+         "the sale 0000001002 has lines in the file that this import does not bring"},
+        {FileNo::LedgerDetail, withoutSecondLine,
+         "the ledger transaction POS 1 has lines in the file that this import does not bring"},
+        {FileNo::ProductActivity, anotherDocument, "is in the file with other values"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(bwps::No(row.file));
+        const std::string number = std::to_string(bwps::No(row.file));
+        const std::vector<std::string> held = Stored(row.file, company_);
+        ASSERT_FALSE(held.empty());
+        const std::string own = Export(company_, row.file, "own" + number);
+        const std::string edited = folder_.path() + "/edited" + number + ".csv";
+        std::ofstream(edited, std::ios::binary) << row.edit(bwpstest::ReadFileText(own));
+        bwpstest::ProgramRun run = Run({"import", "--company", company_, number, edited});
+        EXPECT_EQ(run.status, 1) << run.out;
+        run = Run({"import", "--company", company_, number, edited, "--update"});
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_TRUE(Has(run.out, row.refusal)) << run.out;
+        EXPECT_EQ(Stored(row.file, company_), held);
+        run = Run({"import", "--company", company_, number, own});
+        EXPECT_EQ(run.status, 1) << run.out;
+        run = Run({"import", "--company", company_, number, own, "--update"});
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(Stored(row.file, company_), held);
+    }
+}
+
+// Import never lets a counter fall behind the numbers the company holds:
+// promotion lines brought without their promotions move the promotion
+// counter past them (a new promotion is numbered after them); another company's
+// journals imported with --update keep each journal's count past the
+// transactions of it in the ledger, so the posting numbers its own after
+// them.
+TEST_F(ImportedNumbersTest, NoCounterFallsBehindTheNumbersHeld)
+{
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(PathsOf(company_), company_, bwpstest::Today(), error))
+        << error;
+    Bring(FileNo::PromotionProducts);
+    const auto counter = [this](const char* record, std::size_t at) {
+        bwps::Table general;
+        EXPECT_TRUE(
+            general
+                .OpenPath(FileNo::General,
+                          (company_ + "/" + GetDataFileName(bwps::No(FileNo::General))).c_str())
+                .Ok());
+        std::vector<char> bytes(64);
+        char key[256] = {};
+        std::memcpy(key, record, 16);
+        EXPECT_TRUE(general.Get(B_GET_EQUAL, key, bytes.data(), 60).Ok()) << record;
+        int32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        return value;
+    };
+    // the promotion counter (the fifth of the last numbers)
+    EXPECT_GE(counter(GENERAL_KEY_LASTNUMBERS, offsetof(TagLastNumbers, Counters) + 5 * 4), 1);
+
+    bwpstest::ProgramRun run = Post(company_);
+    ASSERT_EQ(run.status, 0) << run.out;
+    // another company's journals, whose count of POS is behind this one's
+    std::string text = bwpstest::ReadFileText(Export(other_, FileNo::Journals, "journals"));
+    const std::size_t pos = text.find("\"POS\",");
+    ASSERT_NE(pos, std::string::npos) << text;
+    text.replace(pos + 6, text.find_first_of("\r\n", pos) - pos - 6, "0");
+    const std::string journals = folder_.path() + "/behind.csv";
+    std::ofstream(journals, std::ios::binary) << text;
+    run = Run({"import", "--company", company_, "11", journals, "--update"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    for (const TagJournal& j : All<TagJournal>(FileNo::Journals)) {
+        if (bwps::text::FieldTrim(j.JournalCode, sizeof j.JournalCode) == "POS") {
+            EXPECT_EQ(j.LastNumber, 1u);
+        }
+    }
 }
 
 // The beginning balance of a product posts a transaction of journal SU,

@@ -21,6 +21,7 @@
 
 #include "bwps/catalogue.h"
 #include "bwps/files.h"
+#include "bwps/records/masters.h"
 #include "bwps/records/products.h"
 #include "bwps/table.h"
 #include "recman.h"
@@ -121,6 +122,16 @@ TEST_F(NewCompanyTest, ItsFirstCustomerIsSaved)
     const std::string customers = Export(10);
     EXPECT_NE(customers.find("\"C200\""), std::string::npos) << customers;
     EXPECT_NE(customers.find("\"Someone\""), std::string::npos) << customers;
+    // the interface code left empty is kept in its declared form: blanks
+    bwps::Table table;
+    ASSERT_TRUE(
+        table.OpenPath(bwps::FileNo::Customers, (company_ + "/" + GetDataFileName(10)).c_str())
+            .Ok());
+    bwps::KeyBuffer key;
+    std::memcpy(key.bytes, "C200", 4);
+    CustomerRecord customer{};
+    ASSERT_TRUE(table.Get(B_GET_EQUAL, key, customer).Ok());
+    EXPECT_EQ(std::string(customer.InterfaceCode, 5), "     ");
 }
 
 // A customer imported into a new company is the customer the editor makes
@@ -292,7 +303,10 @@ TEST_F(NewCompanyTest, AnExportOfFewerColumnsIsStillImported)
     ASSERT_EQ(o.status, 0) << o.out;
     std::ofstream(csv, std::ios::trunc) << "\"L100\",P,\"KILO\",2.5000,7.50,3.0000\r\n";
     o = Bwpos({"import", "--update", "--company", company_, "35", csv});
-    EXPECT_EQ(o.status, 2) << o.out;  // no unique key: the lines file takes no update
+    // a layaway's lines are taken as a whole: the line it holds, changed, is refused
+    EXPECT_EQ(o.status, 1) << o.out;
+    EXPECT_NE(o.out.find("the layaway L100 has other lines in the file"), std::string::npos)
+        << o.out;
     EXPECT_NE(Export(35).find("\"L100\",P,\"KILO\",2.5000,7.50,0.0000"), std::string::npos)
         << Export(35);
     std::ofstream(csv, std::ios::trunc) << "\"L100\",P,\"KILO\",2.5000,7.50,3.0000,9\r\n";

@@ -447,6 +447,13 @@ TEST_F(DataCommandsTest, ErrorsAUserCanMake)
         {{"export", "--company", company_, "14", scratch_ + "/c.csv"}, 2, "no column"},
         {{"import", "--company", company_, "33", scratch_ + "/missing.csv"}, 1, "cannot be opened"},
         {{"files", "--company", company_, "--update"}, 2, "unknown option"},
+        // runs of columns, as export writes a long list
+        {{"export", "--company", company_, "33", scratch_ + "/run.csv", "--columns", "1-3,5"},
+         0,
+         "Exported"},
+        {{"export", "--company", company_, "33", scratch_ + "/run.csv", "--columns", "1-x"},
+         2,
+         "\"1-x\" is not one"},
         // a path or column list the transfer could only cut would name
         // another file or other columns
         {{"export", "--company", company_, "33", scratch_ + "/" + std::string(260, 'p') + ".csv"},
