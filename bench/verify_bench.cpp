@@ -158,7 +158,7 @@ int main(int argc, char** argv)
 
         const std::string script = folder + "/verify.txt";
         std::ofstream(script) << "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\n"
-                                 "answer Continue\nanswer Continue\nanswer Continue\nkey Esc\n";
+                                 "answer Continue\nkey Esc\n";
         double load[3] = {};
         getloadavg(load, 3);
         // The last phase's walk shows the first data file's name first.

@@ -43,6 +43,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/bwps DESTINATION ${BWPS_INSTALL_IN
   FILES_MATCHING PATTERN *.h)
 install(FILES
   ${CMAKE_SOURCE_DIR}/platform/recman/include/recman.h
+  ${CMAKE_SOURCE_DIR}/platform/recman/include/recman_pages.h
   ${CMAKE_SOURCE_DIR}/platform/framework/include/fx.h
   ${CMAKE_SOURCE_DIR}/platform/lookup/include/lookup.h
   ${CMAKE_SOURCE_DIR}/platform/encoding/include/text_encoding.h

@@ -514,6 +514,9 @@ BWPS_EXPORT int BuildRecordManagerErrorLines(int status, int operation, const ch
                 *context = ctx;
             return n;
         }
+        // Whose the file is, looked at before the message file opens: the
+        // path given may be the catalogue's buffer, which that open reuses.
+        const std::string whose = status == B_PERMISSION_ERROR ? PermissionLine(path) : "";
         Table file;
         const int st = file.Open(FileNo::MessageTexts).status;
         if (st != 0) {
@@ -543,8 +546,7 @@ BWPS_EXPORT int BuildRecordManagerErrorLines(int status, int operation, const ch
             w = mwidth;
         n = 2 + mcount;
         // a file this user may not open or change: whose it is
-        if (const std::string whose = status == B_PERMISSION_ERROR ? PermissionLine(path) : "";
-            !whose.empty() && n < slots - 1) {
+        if (!whose.empty() && n < slots - 1) {
             lines[n++] = NewLine(whose.substr(0, 76).c_str());
             lines[n] = nullptr;
             w = std::max(w, static_cast<int>(std::min<size_t>(whose.size(), 76)));

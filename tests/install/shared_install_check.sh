@@ -59,7 +59,7 @@ others=$(find "$lib/RAZAVUR" "$lib/ROVAZERI" ! -group "$group")
 [ -z "$others" ] || { echo "FAILED: base files left the group:"; echo "$others"; fail=1; }
 
 # Verify of all files on North, by each clerk in turn
-printf 'type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nanswer Continue\nanswer Continue\nkey Esc\n' \
+printf 'type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nkey Esc\n' \
     >"$work/verify.txt"
 chmod 644 "$work/verify.txt"
 logged=0

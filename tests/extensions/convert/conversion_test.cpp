@@ -50,6 +50,12 @@ using namespace convtest;
 
 namespace {
 
+// A file the program writes aside and renames into place (".NAME.bwps-aside-Xxxxxx").
+bool IsAside(const std::string& name)
+{
+    return name.starts_with('.') && name.find(".bwps-aside-") != std::string::npos;
+}
+
 std::vector<FileNo> StageFiles(int code)
 {
     int files[32] = {};
@@ -90,8 +96,11 @@ protected:
         for (const auto& e : fs::directory_iterator(folder_)) {
             const std::string name = e.path().filename().string();
             // database logs and the record manager's transaction markers
-            // come and go with the processes that use the files
-            if (name.ends_with("-wal") || name.ends_with("-shm") || name.starts_with(".recman"))
+            // come and go with the processes that use the files, and a
+            // killed run's file written aside stays until the next write in
+            // the folder removes it
+            if (name.ends_with("-wal") || name.ends_with("-shm") || name.starts_with(".recman") ||
+                IsAside(name))
                 continue;
             snapshot[name];
         }
@@ -910,7 +919,8 @@ TEST_F(ConversionTest, ARunKilledInTheMiddleOfACopyLeavesNoPartOfIt)
     ASSERT_EQ(::write(pipe, "part", 4), 4);
     const auto copyStarted = [&] {
         for (const auto& e : fs::directory_iterator(folder_))
-            if (e.path().filename().string().starts_with(units))
+            if (const std::string name = e.path().filename().string();
+                name.starts_with(units) || (IsAside(name) && name.starts_with("." + units)))
                 return true;
         return false;
     };
@@ -1026,6 +1036,9 @@ TEST_F(ConversionTest, ARunKilledAtAnyMomentLeavesTheFolderWhollyOldOrWhollyNew)
     EXPECT_EQ(Convert(), 0) << Transcript();
     EXPECT_EQ(DetectDataSetVersion(folder_.c_str()), DATASET_CURRENT);
     EXPECT_FALSE(bwps::conversion::JournalExists(folder_));
+    // what a killed run left aside is gone with the run that finished
+    for (const auto& e : fs::directory_iterator(folder_))
+        EXPECT_FALSE(IsAside(e.path().filename().string())) << e.path();
 }
 
 }  // namespace
