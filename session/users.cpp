@@ -211,14 +211,19 @@ BWPS_EXPORT void MakeUserIdKey(char* key, const char* userId)
     std::memcpy(key, work, USER_ID_LENGTH);
 }
 
-BWPS_EXPORT int ReadPasswordsRecord(int* status)
+namespace {
+
+// The passwords record into g_passwords; a failed open is reported when
+// report is set.
+int ReadPasswords(int* status, bool report)
 {
     int dummy = 0;
     int& out = status != nullptr ? *status : dummy;
     Table general;
     const Status opened = general.Open(FileNo::General);
     if (!opened.Ok()) {
-        opened.Report();
+        if (report)
+            opened.Report();
         out = opened.status;
         return 0;
     }
@@ -238,6 +243,13 @@ BWPS_EXPORT int ReadPasswordsRecord(int* status)
     general.Close();
     out = 0;
     return 1;
+}
+
+}  // namespace
+
+BWPS_EXPORT int ReadPasswordsRecord(int* status)
+{
+    return ReadPasswords(status, true);
 }
 
 BWPS_EXPORT char* GetPasswordEntry(int entry)
@@ -263,8 +275,12 @@ BWPS_EXPORT int UserFileIsEmpty(uint16_t handle)
     return UserFileState(users) != 0 ? 1 : 0;
 }
 
-BWPS_EXPORT int CheckSilentUserId(int* passwordsInForce, const char* userId, int* idValid,
-                                  const char* password, int* passwordValid)
+namespace {
+
+// The user check of CheckSilentUserId; a file that cannot be opened is
+// reported when report is set.
+int CheckUser(int* passwordsInForce, const char* userId, int* idValid, const char* password,
+              int* passwordValid, bool report)
 {
     int dummyForce = 0, dummyId = 0, dummyPassword = 0;
     int& inForce = passwordsInForce != nullptr ? *passwordsInForce : dummyForce;
@@ -272,7 +288,7 @@ BWPS_EXPORT int CheckSilentUserId(int* passwordsInForce, const char* userId, int
     int& passwordOk = passwordValid != nullptr ? *passwordValid : dummyPassword;
 
     int status = 0;
-    if (!ReadPasswordsRecord(&status))
+    if (!ReadPasswords(&status, report))
         return 0;
     // Passwords are in force only with a user file: a store without one
     // lets everybody in, as every right check does.
@@ -280,7 +296,7 @@ BWPS_EXPORT int CheckSilentUserId(int* passwordsInForce, const char* userId, int
     if (!inForce)
         return 1;
     Table users;
-    if (UseUserFile(users, 0) != 0)
+    if (report ? UseUserFile(users, 0) != 0 : !users.Borrow(FileNo::Users, 0).Ok())
         return 0;
     idOk = 1;
     passwordOk = 1;
@@ -318,11 +334,22 @@ BWPS_EXPORT int CheckSilentUserId(int* passwordsInForce, const char* userId, int
     return result;
 }
 
+}  // namespace
+
+BWPS_EXPORT int CheckSilentUserId(int* passwordsInForce, const char* userId, int* idValid,
+                                  const char* password, int* passwordValid)
+{
+    return CheckUser(passwordsInForce, userId, idValid, password, passwordValid, true);
+}
+
+// The program's own check before a sign-in or a restore: it tells nothing
+// on the screen, its caller says what failed (a company whose data cannot
+// be opened is restored over without it).
 BWPS_EXPORT int BWPSCheckUser(int* passwordsInForce, const char* userId, int* idValid,
                               const char* password, int* passwordValid)
 {
     LoadInterfaceRecord();
-    return CheckSilentUserId(passwordsInForce, userId, idValid, password, passwordValid);
+    return CheckUser(passwordsInForce, userId, idValid, password, passwordValid, false);
 }
 
 BWPS_EXPORT int ValidateUserPassword(char* userId, char* password, int* stillToPrompt,

@@ -280,6 +280,9 @@ bool RunCompanyListDialog(bwps::Table& list, int pendingAction, CompanyListRecor
         l.Title = " Open Company ";
         l.SearchPrompt = "Search :";
         l.Print = PrintLookUpList;
+        // every key of the list with its caption on one row of 80 columns:
+        // PgUp/PgDn, which every list has, make room for them
+        l.NoPageKeys = 1;
         std::memcpy(l.Colours, c.colours, sizeof l.Colours);
         l.Columns = columns;
         l.Data = &d;

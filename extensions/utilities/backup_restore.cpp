@@ -131,6 +131,29 @@ void SetStored(char* field, const char* text)
     FxTrimText(5, field);
 }
 
+// Writes both folders into the station's record; the status, unreported.
+Status StoreBackupSettings(const BackupSettings& settings)
+{
+    // Read under the record's lock: the rest of the record is what the
+    // file holds at the moment of the update, whatever another station
+    // saved meanwhile.
+    Table file;
+    KeyBuffer key;
+    StationRecord record;
+    Status s = ReadStation(file, key, record, B_LOCK_SINGLE_WAIT);
+    if (!s.Ok())
+        return s;
+    BackupSettings copy = settings;
+    copy.target[sizeof copy.target - 1] = '\0';
+    copy.source[sizeof copy.source - 1] = '\0';
+    SetStored(record.drivePath1, copy.target);
+    SetStored(record.drivePath2, copy.source);
+    s = file.Update(record, &key);
+    if (!s.Ok())
+        file.Unlock();
+    return s;
+}
+
 // A folder kept from another system's days: a drive letter ("A:\"), which
 // no folder of this one is.
 bool DriveLetterFolder(const std::string& folder)
@@ -313,7 +336,11 @@ void RememberBackupFolder(const std::string& folder)
     BackupSettings settings{};
     bwps::text::Put(settings.target, sizeof settings.target, folder);
     bwps::text::Put(settings.source, sizeof settings.source, folder);
-    WriteBackupSettings(&settings);
+    // a station the file does not hold yet (the restore the sign-in offers
+    // comes before the station is known) remembers no folder
+    const Status s = StoreBackupSettings(settings);
+    if (!s.Ok() && !s.Is(B_KEY_NOT_FOUND))
+        s.Report();
 }
 
 void AttachBrowses(BackupScreen& s)
@@ -678,29 +705,9 @@ BWPS1_API int WriteBackupSettings(const BackupSettings* settings)
 {
     if (settings == nullptr)
         return 0;
-    // Read under the record's lock: the rest of the record is what the
-    // file holds at the moment of the update, whatever another station
-    // saved meanwhile.
-    Table file;
-    KeyBuffer key;
-    StationRecord record;
-    Status s = ReadStation(file, key, record, B_LOCK_SINGLE_WAIT);
-    if (!s.Ok()) {
-        s.Report();
-        return 0;
-    }
-    BackupSettings copy = *settings;
-    copy.target[sizeof copy.target - 1] = '\0';
-    copy.source[sizeof copy.source - 1] = '\0';
-    SetStored(record.drivePath1, copy.target);
-    SetStored(record.drivePath2, copy.source);
-    s = file.Update(record, &key);
-    if (!s.Ok()) {
-        file.Unlock();
-        s.Report();
-        return 0;
-    }
-    return 1;
+    const Status s = StoreBackupSettings(*settings);
+    s.Report();
+    return s.Ok() ? 1 : 0;
 }
 
 BWPS1_API char* NormalizeBackupPath(char* path)

@@ -93,13 +93,18 @@ TEST_F(CompanyLookupList, PagesByNameAndOpensTheHighlightedCompany)
     EXPECT_EQ(std::string(Session().DataPath), Folder("beta"));
 }
 
-// The list prints on Alt+P, and its key bar says so.
+// The list prints on Alt+P, and its key bar says so: every key with its
+// caption, within the 80 columns of the bar (PgUp/PgDn, which page every
+// list, leave room for them).
 TEST_F(CompanyLookupList, TheKeyBarOffersPrinting)
 {
     std::memset(Session().CompanyRecord, 0, sizeof Session().CompanyRecord);
     Script("key Esc\n");
     OpenFromList();
-    EXPECT_TRUE(Saw("list keys \"Enter Pick  Esc Close  PgUp/PgDn  Alt+P Print")) << Transcript();
+    EXPECT_TRUE(
+        Saw("list keys \"Enter Pick  Esc Close  Alt+P Print  F6 Delete  F8 Add  "
+            "Shift+F8 Set Default\""))
+        << Transcript();
 }
 
 TEST_F(CompanyLookupList, StartsOnTheOpenCompany)

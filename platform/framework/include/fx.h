@@ -1322,6 +1322,9 @@ FX_API int FxListViewSetPrompt(FxListView* view,
  * null) whose key it binds, F1 left out. The transcript writes
  * them as "list keys" when the view is first shown. 0 */
 FX_API int FxListViewSetKeys(FxListView* view, const char* extra, void* keys);
+/* Whether the key bar shows PgUp/PgDn (1, the default) or leaves them out
+ * (0) for the room of the list's own keys; they page all the same. 0 */
+FX_API int FxListViewShowPageKeys(FxListView* view, int shown);
 FX_API int FxListViewRows(FxListView* view); /* the rows the view shows at a time (at least 1) */
 FX_API int FxListViewSetRows(FxListView* view, int count, const char* const* cells,
                              int highlight); /* count rows of cells (columns each, row by row);

@@ -18,6 +18,7 @@ struct FxListView {
     size_t shownFirst = 0;
     bool opened = false;
     std::string extraKeys;  // FxListViewSetKeys
+    bool pageKeys = true;   // FxListViewShowPageKeys
     void* boundKeys = nullptr;
 };
 
@@ -147,7 +148,8 @@ std::vector<KeyView> listKeys(const FxListView* view)
     if (m.highlight >= 0)
         add("Enter Pick");
     add("Esc Close");
-    add("PgUp/PgDn");
+    if (view->pageKeys)
+        add("PgUp/PgDn");
     for (size_t from = 0; from < view->extraKeys.size();) {
         size_t bar = view->extraKeys.find('|', from);
         if (bar == std::string::npos)
@@ -291,6 +293,14 @@ int FxListViewSetKeys(FxListView* view, const char* extra, void* keys)
         return -1;
     view->extraKeys = extra ? extra : "";
     view->boundKeys = keys;
+    return 0;
+}
+
+int FxListViewShowPageKeys(FxListView* view, int shown)
+{
+    if (!view)
+        return -1;
+    view->pageKeys = shown != 0;
     return 0;
 }
 

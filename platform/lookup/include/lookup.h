@@ -144,6 +144,7 @@ struct TagLookUp {
     int32_t DeleteAllowed;
     const char* ReportTitle; /* second title (caption), or null */
     char Subtitle[128];      /* third title line, empty when none */
+    int32_t NoPageKeys;      /* 1: the key bar leaves PgUp/PgDn out (they still page) */
 };
 
 /* ---- columns */

@@ -432,6 +432,7 @@ struct LookupRun {
             FxListViewSetLine(view, 2, t.Subtitle);
         FxListViewSetPrompt(view, t.SearchPrompt);
         FxListViewSetKeys(view, t.Print != nullptr ? "Alt+P Print" : nullptr, t.Form);
+        FxListViewShowPageKeys(view, t.NoPageKeys ? 0 : 1);
         visible = FxListViewRows(view);
         Start();
         Show();
