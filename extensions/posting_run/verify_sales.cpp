@@ -15,7 +15,9 @@
 #include "bwps/options.h"
 #include "bwps/progress.h"
 #include "bwps/records/general.h"
+#include "bwps/records/layaways.h"
 #include "bwps/records/masters.h"
+#include "bwps/records/open_invoices.h"
 #include "bwps/records/options.h"
 #include "bwps/records/tenders.h"
 #include "bwps/sale_posting.h"
@@ -141,6 +143,11 @@ private:
     void Fault(int message, int list, const TagSalesHdr& sale, const std::string& what,
                const std::string& code);
     void CheckHeader(const TagSalesHdr& sale);
+    void CheckLayaway(const TagSalesHdr& sale);
+    void CheckOpenItem(const TagSalesHdr& sale);
+    // Opens a file the check reads only for some sales, once; false (its
+    // status reported) when it cannot be opened.
+    bool OpenOnce(Table& table, FileNo file, bool& tried);
     void CheckTender(const TagSalesHdr& sale, const char* field, int accountList);
     void CheckLine(const TagSalesHdr& sale, const TagSalesDetail& line);
     void CheckDepartmentAccounts(const TagSalesHdr& sale, const TagSalesDetail& line,
@@ -208,7 +215,8 @@ private:
 
     // The interface accounts of an item's sales, returns and cost.
     static constexpr int kCostAccount = 4, kSalesAccount = 5, kReturnsAccount = 6;
-    Table sales_, lines_;
+    Table sales_, lines_, layaways_, openItems_;
+    bool layawaysTried_ = false, openItemsTried_ = false;
     Codes products_, services_, codes_, customers_, taxes_, terms_, tenders_, accounts_;
     RegisterFiles registers_;
     TagInterfaceRecord interface_{};
@@ -466,6 +474,96 @@ void Sweep::CheckHeader(const TagSalesHdr& sale)
     } else {
         CheckTender(sale, sale.Tender2, 129);
     }
+    CheckLayaway(sale);
+    CheckOpenItem(sale);
+}
+
+bool Sweep::OpenOnce(Table& table, FileNo file, bool& tried)
+{
+    if (!tried) {
+        tried = true;
+        const Status s = table.Open(file);
+        if (!s.Ok()) {
+            ++faults_;
+            if (reads_)
+                reads_->End();
+            s.Report();
+        }
+    }
+    return table.IsOpen();
+}
+
+// A layaway's sale names its layaway (at 20) and the customer it is rung
+// for (at 309: always on a deposit or payment, on a pick-up when the
+// register keeps it). The layaway is that customer's: a deposit on another
+// customer's layaway would hold its money on the layaway account for a
+// layaway whose pick-up never takes it off, and a pick-up would bill the
+// layaway's customer for another's goods. A layaway not yet on file is made
+// by its deposit.
+void Sweep::CheckLayaway(const TagSalesHdr& sale)
+{
+    if (!SaleTypeIs(sale.Type, SALE_TYPE_LAYAWAY))
+        return;
+    const std::string number = bwps::text::FieldTrimRight(sale.CustomerNo, sizeof sale.CustomerNo);
+    const std::string customer =
+        bwps::text::FieldTrimRight(sale.LayawayCustomer, sizeof sale.LayawayCustomer);
+    if (Blank(number) || Blank(customer) ||
+        !OpenOnce(layaways_, FileNo::LayawayHeader, layawaysTried_))
+        return;
+    KeyBuffer key;
+    const std::string bytes = CustomerKey(sale.CustomerNo);
+    std::memcpy(key.bytes, bytes.data(), std::min(bytes.size(), sizeof key.bytes));
+    LayawayRecord layaway{};
+    const Status got = layaways_.Get(B_GET_EQUAL, key, layaway);
+    if (got.NotFound())
+        return;
+    if (!got.Ok()) {
+        ++faults_;
+        if (reads_)
+            reads_->End();
+        got.Report();
+        return;
+    }
+    if (bwps::text::FieldTrimRight(layaway.Customer, sizeof layaway.Customer) != customer)
+        Fault(bwps::msg::kSaleLayawayOfAnotherCustomer, 129, sale, "layaway", number);
+}
+
+// A sale of a customer that leaves an amount on the account (an invoice,
+// or a credit memo for a return) comes with its open item, which the
+// register writes with it: the posting marks that item posted. A sale
+// brought in by import without its open item would move the customer's
+// balance and the receivables account with no item for a payment to
+// settle.
+void Sweep::CheckOpenItem(const TagSalesHdr& sale)
+{
+    if (!SaleTypeIs(sale.Type, 1))
+        return;
+    const std::string customer =
+        bwps::text::FieldTrimRight(sale.CustomerNo, sizeof sale.CustomerNo);
+    const double owing = bwps::money::Cents(sale.InvoiceTotal - (sale.Tendered - sale.ChangeGiven));
+    if (Blank(customer) || bwps::money::IsZero(owing) ||
+        !OpenOnce(openItems_, FileNo::ReceivablesOpenItems, openItemsTried_) ||
+        !openItems_.SetKey(2).Ok())
+        return;
+    OpenInvoiceStatusKey start{'O', {}, {}};
+    std::memcpy(start.Customer, sale.CustomerNo, sizeof start.Customer);
+    std::memcpy(start.Invoice, sale.InvoiceNo, sizeof start.Invoice);
+    KeyBuffer key;
+    key.Set(start);
+    TagOpenInvoice item{};
+    const Status got = openItems_.Get(B_GET_GE, key, item);
+    if (!got.Ok() && !got.NotFound()) {
+        ++faults_;
+        if (reads_)
+            reads_->End();
+        got.Report();
+        return;
+    }
+    if (got.Ok() && item.Status == 'O' &&
+        std::memcmp(item.Customer, sale.CustomerNo, sizeof item.Customer) == 0 &&
+        std::memcmp(item.Invoice, sale.InvoiceNo, sizeof item.Invoice) == 0)
+        return;
+    Fault(bwps::msg::kSaleOnAccountWithoutOpenItem, 129, sale, "open item of customer", customer);
 }
 
 void Sweep::CheckLine(const TagSalesHdr& sale, const TagSalesDetail& line)

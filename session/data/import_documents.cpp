@@ -9,6 +9,7 @@
 #include "bwps/fixed_text.h"
 #include "bwps/records/layaways.h"
 #include "bwps/records/ledger.h"
+#include "bwps/records/open_invoices.h"
 #include "bwps/records/sales.h"
 #include "recman.h"
 
@@ -248,6 +249,16 @@ std::string ImportDocuments::CheckLine(const uint8_t* record, bool exists, const
                        "): import does not change it";
             return {};
         }
+        case FileNo::ReceivablesOpenHeaders: {
+            // a document's header totals its open items: one whose items
+            // are not in the company would show a balance nothing settles
+            const auto* header = reinterpret_cast<const TagOpenInvoiceHdr*>(record);
+            if (HasOpenItem(header->Customer, header->Invoice))
+                return {};
+            return "the document " + trimmed(header->Invoice, sizeof header->Invoice) +
+                   " of customer " + trimmed(header->Customer, sizeof header->Customer) +
+                   " has no open item in the file: its open items are imported first";
+        }
         case FileNo::ProductActivity:
             if (exists && Changes(stored, record))
                 return "the activity " + trimmed(reinterpret_cast<const char*>(record) + 15, 11) +
@@ -257,6 +268,19 @@ std::string ImportDocuments::CheckLine(const uint8_t* record, bool exists, const
         default:
             return {};
     }
+}
+
+bool ImportDocuments::HasOpenItem(const char* customer, const char* invoice)
+{
+    if (!openItems_.IsOpen() && !openItems_.Open(FileNo::ReceivablesOpenItems).Ok())
+        return false;
+    TagOpenInvoice item{};
+    char key[256] = {};
+    std::memcpy(key, customer, sizeof item.Customer);
+    std::memcpy(key + sizeof item.Customer, invoice, sizeof item.Invoice);
+    return openItems_.Get(B_GET_GE, key, &item, static_cast<int>(sizeof item)).Ok() &&
+           std::memcmp(item.Customer, customer, sizeof item.Customer) == 0 &&
+           std::memcmp(item.Invoice, invoice, sizeof item.Invoice) == 0;
 }
 
 int ImportDocuments::HeldLines(const uint8_t* record)

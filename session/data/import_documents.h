@@ -66,6 +66,8 @@ private:
     bool Changes(const uint8_t* stored, const uint8_t* line);
     bool SalePosted(const char* number);
     bool LayawayPickedUp(const char* number, std::string* receipt);
+    // The open-items file holds an item of the customer's document.
+    bool HasOpenItem(const char* customer, const char* invoice);
 
     int file_;
     int length_;
@@ -77,6 +79,7 @@ private:
     std::string headerOf_;
     bool headerAnswer_ = false;
     std::string headerReceipt_;
+    Table openItems_;
 };
 
 }  // namespace bwps

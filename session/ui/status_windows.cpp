@@ -134,6 +134,10 @@ const std::vector<ErrorScreen>& ErrorScreens()
          "RSPostBPErrBIAcct",
          {{LINE_TEXT, 1, 0, "%-10s"}, {LINE_TEXT, 2, 0, "%-5s"}, {LINE_TEXT, 3, 0, "%-14s"}}},
         {bwps::msg::kSaleBillingCodeMissing, "RSPostBillingCode", Pair(0, "%-5s", 0, "%-14s")},
+        {bwps::msg::kSaleLayawayOfAnotherCustomer, "RSPostLayawayCust",
+         Pair(18, "%-10s", 48, "%-10s")},
+        {bwps::msg::kSaleOnAccountWithoutOpenItem, "RSPostOpenItem",
+         Pair(18, "%-10s", 48, "%-10s")},
     };
     return table;
 }

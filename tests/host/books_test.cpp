@@ -10,6 +10,7 @@
 // sale dated before the first accounting period.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -865,6 +867,190 @@ TEST_F(ImportedNumbersTest, ABeginningBalanceIsPostedAfterImportedTransactionsOf
                 ++lines[bwps::text::FieldTrim(d.TranNo, sizeof d.TranNo)];
         EXPECT_EQ(lines, (std::map<std::string, int>{{"1", 2}, {"2", 2}}));
     }
+}
+
+// A day's sales brought in by import as a store owner meets them (an
+// export line of the company's own day, altered): a layaway's deposit or
+// pick-up rung for another customer than the layaway's, and a sale on
+// account brought in without its open item, are named by the sales check,
+// and the run stops before it writes anything; the same sales rung for the
+// layaway's own customer, or brought in with their open item, post.
+TEST_F(ImportedNumbersTest, TheSalesCheckNamesALayawayOfAnotherCustomerAndASaleWithoutItsItem)
+{
+    const std::string today = [] {
+        const int32_t d = bwpstest::Today();
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d/%02d/%04d", d / 100 % 100, d % 100, d / 10000);
+        return std::string(text);
+    }();
+    // The company's own export line of `invoice` in `file`, each line of it
+    // renumbered to `renumbered` and its text `from` made `to`.
+    const auto line = [&](const std::string& company, const char* file, const char* invoice,
+                          const char* renumbered, const std::string& from, const std::string& to) {
+        const std::string csv = folder_.path() + "/export" + file + ".csv";
+        EXPECT_EQ(Run({"export", "--company", company, file, csv}).status, 0);
+        std::istringstream all(bwpstest::ReadFileText(csv));
+        std::string out;
+        const std::string start = "\"" + std::string(invoice) + "\"";
+        for (std::string l; std::getline(all, l);) {
+            if (l.rfind(start, 0) != 0)
+                continue;
+            l.replace(1, start.size() - 2, renumbered);
+            if (!from.empty()) {
+                const std::size_t at = l.find(from);
+                EXPECT_NE(at, std::string::npos) << l;
+                if (at != std::string::npos)
+                    l.replace(at, from.size(), to);
+            }
+            out += l + "\n";
+        }
+        EXPECT_FALSE(out.empty()) << invoice;
+        return out;
+    };
+    const auto import = [&](const std::string& company, const char* file, const std::string& text,
+                            std::vector<std::string> more = {}) {
+        const std::string csv = folder_.path() + "/import.csv";
+        std::ofstream(csv, std::ios::binary) << text;
+        std::vector<std::string> args{"import", "--company", company, file, csv};
+        args.insert(args.end(), more.begin(), more.end());
+        const bwpstest::ProgramRun run = Run(args);
+        EXPECT_EQ(run.status, 0) << text << run.out;
+    };
+    // deposit 2001 and pick-up 2002 of layaway L0000001 (customer C100);
+    // 1002 is C100's sale on account of 68.25
+    const auto depositOf = [&](const char* customer) {
+        return [=](const std::string& company) {
+            import(company, "36",
+                   line(company, "36", "0000002001", "0000009001", "\"C100\"",
+                        std::string("\"") + customer + "\""));
+        };
+    };
+    // the fields of an export line (text in quotes holds no comma here)
+    const auto fields = [](const std::string& l) {
+        std::vector<std::string> out;
+        std::istringstream in(l);
+        for (std::string f; std::getline(in, f, ',');)
+            out.push_back(f);
+        return out;
+    };
+    const auto pickUpFor = [&](const char* customer) {
+        return [=](const std::string& company) {
+            // the pick-up's line with its customer where the deposit's line
+            // has the deposit's
+            const std::vector<std::string> deposit =
+                fields(line(company, "36", "0000002001", "0000002001", "", ""));
+            std::vector<std::string> pickUp =
+                fields(line(company, "36", "0000002002", "0000002002", "", ""));
+            const auto at = std::find(deposit.begin(), deposit.end(), "\"C100\"");
+            ASSERT_NE(at, deposit.end());
+            ASSERT_EQ(pickUp.size(), deposit.size());
+            pickUp[std::size_t(at - deposit.begin())] = std::string("\"") + customer + "\"";
+            std::string text;
+            for (const std::string& f : pickUp)
+                text += (text.empty() ? "" : ",") + f;
+            import(company, "36", text + "\n", {"--update"});
+        };
+    };
+    const auto onAccount = [&](bool withItem) {
+        return [=](const std::string& company) {
+            import(company, "36", line(company, "36", "0000001002", "0000009003", "", ""));
+            import(company, "37", line(company, "37", "0000001002", "0000009003", "", ""));
+            if (withItem)
+                import(company, "3",
+                       "\"C100\",\"0000009003\",\"0000009003\",I,O,1,9003," + today + ",68.25,1\n",
+                       {"--columns", "1,2,4,5,6,7,8,11,15,22"});
+            if (withItem)
+                import(company, "70",
+                       "\"C100\",\"0000009003\",1,I,9003,\"0000009003\"," + today +
+                           ",68.25,68.25,68.25\n",
+                       {"--columns", "1,2,3,5,8,9,12,14,17,18"});
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> bring;
+        const char* named;  // the check's finding; none: the day posts
+        const char* posted;
+    } rows[] = {
+        {"deposit on another customer's layaway", depositOf("C200"),
+         "The layaway the sale names belongs to another customer", nullptr},
+        {"pick-up of another customer's layaway", pickUpFor("C200"),
+         "The layaway the sale names belongs to another customer", nullptr},
+        {"sale on account without its open item", onAccount(false),
+         "its open item is not in the file", nullptr},
+        {"deposit on the customer's own layaway", depositOf("C100"), nullptr,
+         "Sales posted: 9 of 9"},
+        {"pick-up of the customer's own layaway", pickUpFor("C100"), nullptr,
+         "Sales posted: 8 of 8"},
+        {"sale on account with its open item", onAccount(true), nullptr, "Sales posted: 9 of 9"},
+    };
+    int made = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "Day" + std::to_string(++made);
+        const std::string company = folder_.path() + "/" + name;
+        ASSERT_EQ(Run({"create-company", company, name}).status, 0);
+        std::string error;
+        ASSERT_TRUE(host::AddSampleStore(PathsOf(company), company, bwpstest::Today(), error))
+            << error;
+        ASSERT_TRUE(
+            host::AddLayawaySales(PathsOf(company), bwpstest::Today(), bwpstest::Today(), error))
+            << error;
+        import(company, "10", "\"C200\",\"Second customer\",O,0\n", {"--columns", "1,53,14,25"});
+        row.bring(company);
+        const std::vector<std::string> ledger = Stored(FileNo::LedgerDetail, company);
+        std::string answers = "key F10\n";
+        for (int n = 0; n < 40; ++n)
+            answers += "answer Continue\n";
+        const bwpstest::ProgramRun run = Script(company, "206", answers);
+        if (row.named != nullptr) {
+            EXPECT_EQ(run.status, 33) << run.out;
+            EXPECT_TRUE(Has(run.out, row.named)) << run.out;
+            EXPECT_TRUE(Has(run.out, "no sale was posted")) << run.out;
+            EXPECT_EQ(Stored(FileNo::LedgerDetail, company), ledger);
+            for (const TagSalesHdr& sale : All<TagSalesHdr>(FileNo::SalesHeader, company))
+                EXPECT_EQ(sale.Flags & SALE_POSTED, 0) << sale.InvoiceNo;
+        } else {
+            EXPECT_EQ(run.status, 0) << run.out;
+            EXPECT_TRUE(Has(run.out, row.posted)) << run.out;
+        }
+    }
+}
+
+// The header of an open document is imported after its open items: one
+// whose item is not in the company is refused by name, nothing written.
+TEST_F(ImportedNumbersTest, AnOpenDocumentsHeaderIsNotTakenWithoutItsOpenItem)
+{
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(PathsOf(company_), company_, bwpstest::Today(), error))
+        << error;
+    const std::string today = [] {
+        const int32_t d = bwpstest::Today();
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d/%02d/%04d", d / 100 % 100, d % 100, d / 10000);
+        return std::string(text);
+    }();
+    const auto import = [&](const char* file, const char* columns, const std::string& text) {
+        const std::string csv = folder_.path() + "/import.csv";
+        std::ofstream(csv, std::ios::binary) << text << "\n";
+        return Run({"import", "--company", company_, file, csv, "--columns", columns});
+    };
+    const char* headerColumns = "1,2,3,5,8,9,12,14,17,18";
+    const std::string header =
+        "\"C100\",\"OB100\",1,I,9001,\"OB100\"," + today + ",12.50,12.50,12.50";
+    const std::vector<std::string> held = Stored(FileNo::ReceivablesOpenHeaders, company_);
+    bwpstest::ProgramRun run = import("70", headerColumns, header);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_TRUE(Has(run.out, "the document OB100 of customer C100 has no open item in the file"))
+        << run.out;
+    EXPECT_EQ(Stored(FileNo::ReceivablesOpenHeaders, company_), held);
+    // with its item in place it is taken
+    run = import("3", "1,2,4,5,6,7,8,11,15,22",
+                 "\"C100\",\"OB100\",\"OB100\",I,P,1,9001," + today + ",12.50,1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    run = import("70", headerColumns, header);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(Stored(FileNo::ReceivablesOpenHeaders, company_).size(), held.size() + 1);
 }
 
 }  // namespace

@@ -452,6 +452,9 @@ TEST_P(SweepShareTest, ExportThenImportIntoANewCompanyGivesTheSameValues)
     const std::string csv = scratch_.path() + "/file.csv", again = scratch_.path() + "/again.csv";
     for (const auto& [file, count] : shop.Counts()) {
         SCOPED_TRACE(file);
+        // an open document's header comes in after its open items
+        if (file == 70 && count != 0 && OfTheShare(file) && !OfTheShare(3))
+            Bring(copy, 3, csv);
         if (count == 0 || file == 31 || file > 84 || !OfTheShare(file) || !Bring(copy, file, csv))
             continue;
         ASSERT_EQ(copy.Bwpos({"export", "--company", fresh, std::to_string(file), again}).status,
