@@ -270,8 +270,9 @@ public:
         if (file_ != bwps::FileNo::Journals)
             return;
         const auto* journal = reinterpret_cast<const TagJournal*>(stored);
+        const uint32_t last = journal->LastNumber;  // a packed field, read by value
         Raise(journals_[bwps::text::FieldTrim(journal->JournalCode, sizeof journal->JournalCode)],
-              static_cast<int32_t>(std::min<uint32_t>(journal->LastNumber, INT32_MAX)));
+              static_cast<int32_t>(std::min<uint32_t>(last, INT32_MAX)));
     }
 
     // Moves the counters on; the reason when one could not be.
