@@ -809,7 +809,8 @@ TEST_F(ImportedNumbersTest, NoCounterFallsBehindTheNumbersHeld)
     ASSERT_EQ(run.status, 0) << run.out;
     for (const TagJournal& j : All<TagJournal>(FileNo::Journals)) {
         if (bwps::text::FieldTrim(j.JournalCode, sizeof j.JournalCode) == "POS") {
-            EXPECT_EQ(j.LastNumber, 1u);
+            const uint32_t last = j.LastNumber;  // a packed field, read by value
+            EXPECT_EQ(last, 1u);
         }
     }
 }
