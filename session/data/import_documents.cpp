@@ -45,7 +45,10 @@ std::optional<LinesOfDocument> LinesFile(int fileNumber)
         case FileNo::QuoteDetail:
             return LinesOfDocument{0, 11, 11, 2, "quote"};
         case FileNo::AssemblyDetail:
-            return LinesOfDocument{0, 11, 11, 2, "assembly"};
+            // the two bytes after the assembly's number are the end of its
+            // number's column: an assembly's lines carry no number of their
+            // own that an export gives back
+            return LinesOfDocument{0, 11, 0, 0, "assembly"};
         case FileNo::LedgerDetail:
             return LinesOfDocument{0, LEDGER_KEY_WIDTH, LEDGER_KEY_WIDTH, 2, "ledger transaction"};
         case FileNo::PromotionProducts:
@@ -248,6 +251,18 @@ std::string ImportDocuments::CheckLine(const uint8_t* record, bool exists, const
                        trimmed(held->FinalReceipt, sizeof held->FinalReceipt) +
                        "): import does not change it";
             return {};
+        }
+        case FileNo::ReceivablesOpenItems: {
+            // a posted item is on the customer's balance and in the books:
+            // an earlier copy of it would set it open again
+            if (!exists)
+                return {};
+            const auto* held = reinterpret_cast<const TagOpenInvoice*>(stored);
+            if (held->Status != 'P' || !Changes(stored, record))
+                return {};
+            return "the open item " + trimmed(held->Invoice, sizeof held->Invoice) +
+                   " of customer " + trimmed(held->Customer, sizeof held->Customer) +
+                   " is posted: import does not change a posted item";
         }
         case FileNo::ReceivablesOpenHeaders: {
             // a document's header totals its open items: one whose items

@@ -1,8 +1,8 @@
 // The rules by which an import keeps each document whole: a file of lines
 // is brought in a document at a time (every line the document holds, or a
-// document new to the file), a posted sale and a picked-up layaway stay as
-// they are, and a stored document is not taken over by another customer's
-// or another register's of the same number.
+// document new to the file), a posted sale, a posted open item and a
+// picked-up layaway stay as they are, and a stored document is not taken
+// over by another customer's or another register's of the same number.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,7 @@ namespace bwps {
 // A file whose records are lines of a document kept in another file (or,
 // not grouped, records known by two fields with no unique key over them):
 // the document's bytes, and the line's number after them (none for the
-// layaway lines, which carry no number).
+// layaway and assembly lines, which carry no number a text gives).
 struct LinesOfDocument {
     int documentAt, documentBytes, lineAt, lineBytes;
     const char* document;  // what a refusal calls the document

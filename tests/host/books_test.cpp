@@ -653,10 +653,10 @@ TEST_F(ImportedNumbersTest, ALineIsNeverJoinedToAnotherDocumentOfItsNumber)
 }
 
 // A day exported before the day end (a store's own copy) and imported back
-// after it, with and without --update, sets no posted sale and no picked-up
-// layaway back: a line that would change one is refused by name and
-// nothing is written; the posted day's own export is taken as it is, and a
-// second posting finds nothing to post.
+// after it, with and without --update, sets no posted sale, no posted open
+// item and no picked-up layaway back: a line that would change one is
+// refused by name and nothing is written; the posted day's own export is
+// taken as it is, and a second posting finds nothing to post.
 TEST_F(ImportedNumbersTest, APostedDayIsNeverSetBackByAnEarlierExport)
 {
     std::string error;
@@ -665,7 +665,8 @@ TEST_F(ImportedNumbersTest, APostedDayIsNeverSetBackByAnEarlierExport)
     ASSERT_TRUE(
         host::AddLayawaySales(PathsOf(company_), bwpstest::Today() - 1, bwpstest::Today(), error))
         << error;
-    const FileNo files[] = {FileNo::SalesHeader, FileNo::SalesDetail, FileNo::LayawayHeader};
+    const FileNo files[] = {FileNo::SalesHeader, FileNo::SalesDetail, FileNo::LayawayHeader,
+                            FileNo::ReceivablesOpenItems};
     std::map<FileNo, std::string> before;
     for (FileNo file : files)
         before[file] = Export(company_, file, "before" + std::to_string(bwps::No(file)));
@@ -693,6 +694,7 @@ TEST_F(ImportedNumbersTest, APostedDayIsNeverSetBackByAnEarlierExport)
         {FileNo::SalesHeader, "is posted: import does not change a posted sale"},
         {FileNo::SalesDetail, "is posted: import does not change its line"},
         {FileNo::LayawayHeader, "was picked up (final receipt"},
+        {FileNo::ReceivablesOpenItems, "is posted: import does not change a posted item"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(bwps::No(row.file));
@@ -1052,6 +1054,120 @@ TEST_F(ImportedNumbersTest, AnOpenDocumentsHeaderIsNotTakenWithoutItsOpenItem)
     run = import("70", headerColumns, header);
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(Stored(FileNo::ReceivablesOpenHeaders, company_).size(), held.size() + 1);
+}
+
+// A layaway's lines carry no number and come in as one set: the company's
+// own export of them taken again adds no line (refused without --update,
+// left as stored with it), and another company's lines of a layaway of the
+// same number are refused by name, with --update too, without joining this
+// company's open layaway.
+TEST_F(ImportedNumbersTest, ALayawaysLinesComeInAsOneSet)
+{
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(PathsOf(company_), company_, bwpstest::Today(), error))
+        << error;
+    const auto deposit = [](std::vector<host::RungLine> lines) {
+        host::RungSale sale;
+        sale.invoice = "0000003001";
+        sale.type = SALE_TYPE_LAYAWAY;
+        sale.customer = "L0000007";
+        sale.layawayCustomer = "C100";
+        sale.date = bwpstest::Today();
+        sale.lines = std::move(lines);
+        sale.tenders = {{"CASH", 10.0}};
+        return std::vector<host::RungSale>{sale};
+    };
+    ASSERT_TRUE(
+        host::RingSales(PathsOf(company_), company_, deposit({{'P', "GADGET", 1, 30.0}}), error))
+        << error;
+    ASSERT_TRUE(host::RingSales(PathsOf(other_), other_,
+                                deposit({{'P', "WIDGET", 2, 12.5}, {'P', "GADGET", 1, 30.0}}),
+                                error))
+        << error;
+    const std::vector<std::string> held = Stored(FileNo::LayawayDetail, company_);
+    ASSERT_FALSE(held.empty());
+    const std::string own = Export(company_, FileNo::LayawayDetail, "own35");
+    const std::string others = Export(other_, FileNo::LayawayDetail, "other35");
+    const char* const joins = "the layaway L0000007 has other lines in the file";
+    const struct {
+        const char* what;
+        std::string csv;
+        bool update;
+        int status;
+        const char* says;
+    } rows[] = {
+        {"its own lines", own, false, 1, "a record with this key is already in the file"},
+        {"its own lines updated", own, true, 0, ""},
+        {"its own lines updated again", own, true, 0, ""},
+        {"another company's", others, false, 1, joins},
+        {"another company's updated", others, true, 1, joins},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> args = {"import", "--company", company_, "35", row.csv};
+        if (row.update)
+            args.push_back("--update");
+        const bwpstest::ProgramRun run = Run(args);
+        EXPECT_EQ(run.status, row.status) << run.out;
+        EXPECT_TRUE(Has(run.out, row.says)) << run.out;
+        EXPECT_EQ(Stored(FileNo::LayawayDetail, company_), held);
+    }
+}
+
+// An assembly's lines come in as one set (they carry no number of their
+// own): an assembly of two lines is taken, the company's own export of
+// them adds no line (refused without --update, left as stored with it), and
+// another company's lines of an assembly of the same number, or a part of
+// this one's, are refused by name without joining this company's.
+TEST_F(ImportedNumbersTest, AnAssemblysLinesComeInAsOneSet)
+{
+    const auto import = [&](const std::string& company, const char* file, const std::string& text) {
+        const std::string csv = folder_.path() + "/assembly" + file + ".csv";
+        std::ofstream(csv, std::ios::binary) << text;
+        return Run({"import", "--company", company, file, csv, "--columns", "1,2"});
+    };
+    for (const std::string& company : {company_, other_}) {
+        const bwpstest::ProgramRun run = import(company, "6", "\"A1\",\"Built\"\n");
+        ASSERT_EQ(run.status, 0) << run.out;
+    }
+    bwpstest::ProgramRun run = import(company_, "5", "\"A1\",\"WIDGET\"\n\"A1\",\"GADGET\"\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    run = import(other_, "5", "\"A1\",\"GADGET\"\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::vector<std::string> held = Stored(FileNo::AssemblyDetail, company_);
+    ASSERT_EQ(held.size(), 2u);
+    const std::string own = Export(company_, FileNo::AssemblyDetail, "own5");
+    const std::string others = Export(other_, FileNo::AssemblyDetail, "other5");
+    const std::string part = folder_.path() + "/part5.csv";
+    {
+        const std::string text = bwpstest::ReadFileText(own);
+        std::ofstream(part, std::ios::binary) << text.substr(0, text.find('\n') + 1);
+    }
+    const char* const apart = "the assembly A1 has other lines in the file";
+    const struct {
+        const char* what;
+        std::string csv;
+        bool update;
+        int status;
+        const char* says;
+    } rows[] = {
+        {"its own lines", own, false, 1, "a record with this key is already in the file"},
+        {"its own lines updated", own, true, 0, ""},
+        {"its own lines updated again", own, true, 0, ""},
+        {"its first line", part, true, 1, apart},
+        {"another company's", others, false, 1, apart},
+        {"another company's updated", others, true, 1, apart},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> args = {"import", "--company", company_, "5", row.csv};
+        if (row.update)
+            args.push_back("--update");
+        run = Run(args);
+        EXPECT_EQ(run.status, row.status) << run.out;
+        EXPECT_TRUE(Has(run.out, row.says)) << run.out;
+        EXPECT_EQ(Stored(FileNo::AssemblyDetail, company_), held);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,8 +19,10 @@
 #include "bwps/dictionary.h"
 #include "bwps/transfer.h"
 #include "fx.h"
+#include "host/sample_store.h"
 #include "recman.h"
 #include "tests/session/services/fixture.h"
+#include "tests/support/transfer.h"
 
 namespace svctest {
 namespace {
@@ -108,14 +111,14 @@ protected:
 
     std::vector<std::vector<uint8_t>> Stored() { return All(62, 64); }
 
-    void Clear()
+    void Clear(int fileNumber = 62, int length = 64)
     {
         uint16_t h = 0;
-        ASSERT_EQ(BtrOpenFile(&h, PathOf(62).c_str(), 0, 0), 0);
+        ASSERT_EQ(BtrOpenFile(&h, PathOf(fileNumber).c_str(), 0, 0), 0);
         char key[256] = {};
-        Row r;
-        while (BtrGet(B_GET_FIRST, h, key, &r, sizeof r) == 0)
-            ASSERT_EQ(BtrWrite(B_DELETE, h, key, &r, sizeof r), 0);
+        std::vector<uint8_t> r(static_cast<std::size_t>(length));
+        while (BtrGet(B_GET_FIRST, h, key, r.data(), length) == 0)
+            ASSERT_EQ(BtrWrite(B_DELETE, h, key, r.data(), length), 0);
         BtrCloseFile(h);
     }
 
@@ -652,6 +655,85 @@ TEST_F(TransferTest, AStopWhileWritingKeepsTheBatchesBeforeItAndSaysSo)
     again.Callback = UpdateEverything;
     ASSERT_EQ(ImportDataFileFromText(&again), 1) << again.Error;
     EXPECT_EQ(Stored(), uninterrupted);
+}
+
+// The callback stops the import on the line `g_stopOn` (every line before
+// it is written).
+int g_stopOn = 0;
+int StopOnTheLineGiven(TransferContext* c)
+{
+    if (c->Event == TRANSFER_EVENT_WRITE_LINE)
+        c->Action = c->LineNumber == g_stopOn ? TRANSFER_ACTION_STOP : TRANSFER_ACTION_WRITE;
+    return 1;
+}
+
+// A write batch that reaches its size inside a sale's lines ends at the
+// sale's end. The sales lines the sale writer stored, exported, are
+// imported into an empty file and stopped on each line around the first
+// batch's end: every sale keeps all its lines or none, and the text
+// imported again with updates gives what one whole import gives.
+TEST_F(TransferTest, AStopLeavesEverySaleOfTheBatchesWholeOrAbsent)
+{
+    const int file = bwps::No(bwps::FileNo::SalesDetail);
+    const host::FilePath path = [this](bwps::FileNo f) { return PathOf(bwps::No(f)); };
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(path, data(), 20260301, error)) << error;
+    ASSERT_TRUE(host::AddManySales(path, data(), 20260301, 260, error)) << error;
+    const int length = GetDataFileRecordLength(file);
+    const auto sorted = [&] {
+        auto lines = All(file, length);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const auto saleOf = [](const std::vector<uint8_t>& line) {
+        return std::string(reinterpret_cast<const char*>(line.data()),
+                           strnlen(reinterpret_cast<const char*>(line.data()), 11));
+    };
+    std::map<std::string, std::size_t> linesOf;
+    for (const auto& line : All(file, length))
+        ++linesOf[saleOf(line)];
+
+    char columns[TRANSFER_COLUMN_TEXT_SIZE] = "LINES;";
+    ASSERT_GT(ListFileColumns(file, columns + 6, static_cast<int>(sizeof columns) - 6), 0);
+    std::vector<uint8_t> record(static_cast<std::size_t>(length));
+    const auto context = [&] {
+        return bwpstest::TextTransfer(file, columns, text_, record.data(), length, 4096);
+    };
+    TransferContext out = context();
+    ASSERT_EQ(ExportDataFileToText(&out), 1) << out.Error;
+    Clear(file, length);
+    TransferContext whole = context();
+    ASSERT_EQ(ImportDataFileFromText(&whole), 1) << whole.Error;
+    const auto uninterrupted = sorted();
+    ASSERT_GT(uninterrupted.size(), 1100u);
+    // the sale of each line of the text (its first column): the sale on
+    // either side of the first batch's end
+    std::vector<std::string> sales;
+    {
+        std::istringstream text(TextFile());
+        for (std::string line; std::getline(text, line);)
+            sales.push_back(line.substr(0, line.find(',')));
+    }
+    ASSERT_EQ(sales[999], sales[1000]) << "no sale straddles the first batch's end";
+    int after = 1000;
+    while (sales[static_cast<std::size_t>(after)] == sales[999])
+        ++after;
+    for (g_stopOn = 998; g_stopOn <= after + 2; ++g_stopOn) {
+        SCOPED_TRACE(g_stopOn);
+        Clear(file, length);
+        TransferContext stopped = context();
+        stopped.Callback = StopOnTheLineGiven;
+        EXPECT_EQ(ImportDataFileFromText(&stopped), 0);
+        std::map<std::string, std::size_t> kept;
+        for (const auto& line : All(file, length))
+            ++kept[saleOf(line)];
+        for (const auto& [sale, count] : kept)
+            EXPECT_EQ(count, linesOf[sale]) << "sale " << sale << " is kept in part";
+        TransferContext again = context();
+        again.Callback = UpdateEverything;
+        ASSERT_EQ(ImportDataFileFromText(&again), 1) << again.Error;
+        EXPECT_EQ(sorted(), uninterrupted);
+    }
 }
 
 TEST_F(TransferTest, ExportEmptyFileAppendAndFailedTarget)
