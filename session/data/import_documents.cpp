@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "bwps/catalogue.h"
 #include "bwps/files.h"
 #include "bwps/fixed_text.h"
 #include "bwps/records/layaways.h"
@@ -14,6 +15,23 @@
 #include "recman.h"
 
 namespace bwps {
+namespace {
+
+// A ledger transaction's posted flag: 'Y', 'y' or 1 count as posted.
+bool Posted(char flag)
+{
+    return flag == 'Y' || flag == 'y' || flag == 1;
+}
+
+// A ledger transaction's journal and number, as shown.
+std::string TransactionName(const uint8_t* record)
+{
+    const auto* text = reinterpret_cast<const char*>(record);
+    return text::FieldTrim(text, LEDGER_JOURNAL_WIDTH) + " " +
+           text::FieldTrim(text + LEDGER_JOURNAL_WIDTH, LEDGER_NUMBER_WIDTH);
+}
+
+}  // namespace
 
 void LinesOfDocument::Key(const uint8_t* record, char* key) const
 {
@@ -32,8 +50,7 @@ std::string LinesOfDocument::Name(const uint8_t* record) const
 {
     const auto* text = reinterpret_cast<const char*>(record + documentAt);
     if (documentBytes == LEDGER_KEY_WIDTH)
-        return text::FieldTrim(text, LEDGER_JOURNAL_WIDTH) + " " +
-               text::FieldTrim(text + LEDGER_JOURNAL_WIDTH, LEDGER_NUMBER_WIDTH);
+        return TransactionName(record + documentAt);
     return text::FieldTrim(text, std::size_t(documentBytes));
 }
 
@@ -114,6 +131,23 @@ bool ImportDocuments::SalePosted(const char* number)
     return headerAnswer_;
 }
 
+bool ImportDocuments::TransactionPosted(const char* key)
+{
+    const std::string number(key, LEDGER_KEY_WIDTH);
+    if (number == headerOf_)
+        return headerAnswer_;
+    headerOf_ = number;
+    headerAnswer_ = false;
+    Table ledger;
+    if (!ledger.Open(FileNo::LedgerHeader).Ok())
+        return false;
+    KeyBuffer buffer;
+    std::memcpy(buffer.bytes, key, LEDGER_KEY_WIDTH);
+    TagGLHeader header{};
+    headerAnswer_ = ledger.Get(B_GET_EQUAL, buffer, header).Ok() && Posted(header.Posted);
+    return headerAnswer_;
+}
+
 bool ImportDocuments::LayawayPickedUp(const char* number, std::string* receipt)
 {
     const std::string key(number, 11);
@@ -143,6 +177,9 @@ std::string ImportDocuments::CheckDocument(const std::vector<std::vector<uint8_t
         return {};
     const uint8_t* first = lines.front().data();
     const std::string name = std::string("the ") + lines_->document + " " + lines_->Name(first);
+    // lines without their document would join the next one of its number
+    if (!DocumentHeld(first))
+        return name + " is not in the file: a document's lines are imported after it";
     const std::vector<std::vector<uint8_t>> stored = StoredLines(first);
     if (stored.empty())
         return {};
@@ -233,6 +270,28 @@ std::string ImportDocuments::CheckLine(const uint8_t* record, bool exists, const
                        std::to_string(line->LineNo);
             return {};
         }
+        case FileNo::LedgerHeader: {
+            const auto* held = reinterpret_cast<const TagGLHeader*>(stored);
+            if (!exists || !Posted(held->Posted) || !Changes(stored, record))
+                return {};
+            return "the ledger transaction " + TransactionName(stored) +
+                   " is posted: import does not change a posted transaction";
+        }
+        case FileNo::LedgerDetail: {
+            if (!TransactionPosted(reinterpret_cast<const char*>(record)))
+                return {};
+            if (!exists)
+                return StoredLines(record).empty()
+                           ? std::string()
+                           : "the ledger transaction " + TransactionName(record) +
+                                 " is posted: import adds no line to it";
+            if (Changes(stored, record)) {
+                const uint16_t line = reinterpret_cast<const TagLedgerDetail*>(record)->LineNo;
+                return "the ledger transaction " + TransactionName(record) +
+                       " is posted: import does not change its line " + std::to_string(line);
+            }
+            return {};
+        }
         case FileNo::LayawayHeader: {
             if (!exists)
                 return {};
@@ -283,6 +342,30 @@ std::string ImportDocuments::CheckLine(const uint8_t* record, bool exists, const
         default:
             return {};
     }
+}
+
+bool ImportDocuments::DocumentHeld(const uint8_t* line)
+{
+    FileNo header = FileNo::None;
+    switch (static_cast<FileNo>(file_)) {
+        case FileNo::SalesDetail:
+            header = FileNo::SalesHeader;
+            break;
+        case FileNo::QuoteDetail:
+            header = FileNo::QuoteHeader;
+            break;
+        case FileNo::LayawayDetail:
+            header = FileNo::LayawayHeader;
+            break;
+        default:
+            return true;
+    }
+    if (!headers_.IsOpen() && !headers_.Open(header).Ok())
+        return false;
+    char key[256] = {};
+    std::memcpy(key, line + lines_->documentAt, std::size_t(lines_->documentBytes));
+    std::vector<uint8_t> record(static_cast<std::size_t>(GetDataFileRecordLength(No(header))));
+    return headers_.Get(B_GET_EQUAL, key, record.data(), static_cast<int>(record.size())).Ok();
 }
 
 bool ImportDocuments::HasOpenItem(const char* customer, const char* invoice)

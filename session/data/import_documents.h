@@ -1,8 +1,9 @@
 // The rules by which an import keeps each document whole: a file of lines
 // is brought in a document at a time (every line the document holds, or a
-// document new to the file), a posted sale, a posted open item and a
-// picked-up layaway stay as they are, and a stored document is not taken
-// over by another customer's or another register's of the same number.
+// document new to the file, after the document itself), a posted sale, a
+// posted ledger transaction, a posted open item and a picked-up layaway
+// stay as they are, and a stored document is not taken over by another
+// customer's or another register's of the same number.
 #pragma once
 
 #include <cstddef>
@@ -65,7 +66,12 @@ private:
     std::vector<std::vector<uint8_t>> StoredLines(const uint8_t* record);
     bool Changes(const uint8_t* stored, const uint8_t* line);
     bool SalePosted(const char* number);
+    // The ledger transaction of the journal and number `key` is posted.
+    bool TransactionPosted(const char* key);
     bool LayawayPickedUp(const char* number, std::string* receipt);
+    // The document of a sale's, a quote's or a layaway's line is in its
+    // file (the lines of other documents: true).
+    bool DocumentHeld(const uint8_t* line);
     // The open-items file holds an item of the customer's document.
     bool HasOpenItem(const char* customer, const char* invoice);
 
@@ -80,6 +86,7 @@ private:
     bool headerAnswer_ = false;
     std::string headerReceipt_;
     Table openItems_;
+    Table headers_;
 };
 
 }  // namespace bwps

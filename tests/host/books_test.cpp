@@ -1170,4 +1170,143 @@ TEST_F(ImportedNumbersTest, AnAssemblysLinesComeInAsOneSet)
     }
 }
 
+// A document's lines come in after the document: the lines of a sale, a
+// quote or a layaway the company does not hold are refused by name (they
+// would join the next document given that number), with --update too, and
+// nothing is written; brought after their documents they are taken.
+TEST_F(ImportedNumbersTest, ADocumentsLinesComeInAfterTheDocument)
+{
+    std::string error;
+    ASSERT_TRUE(
+        host::AddLayawaySales(PathsOf(other_), bwpstest::Today() - 1, bwpstest::Today(), error))
+        << error;
+    const struct {
+        FileNo header, lines;
+        const char* refusal;
+    } rows[] = {
+        {FileNo::SalesHeader, FileNo::SalesDetail, "the sale 0000001001 is not in the file"},
+        {FileNo::QuoteHeader, FileNo::QuoteDetail, "the quote Q000000001 is not in the file"},
+        {FileNo::LayawayHeader, FileNo::LayawayDetail, "the layaway L0000001 is not in the file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(bwps::No(row.lines));
+        const std::string lines = std::to_string(bwps::No(row.lines));
+        const std::string csv = Export(other_, row.lines, "lines" + lines);
+        for (const bool update : {false, true}) {
+            std::vector<std::string> args = {"import", "--company", company_, lines, csv};
+            if (update)
+                args.push_back("--update");
+            const bwpstest::ProgramRun run = Run(args);
+            EXPECT_EQ(run.status, 1) << run.out;
+            EXPECT_TRUE(Has(run.out, row.refusal)) << run.out;
+            EXPECT_TRUE(Stored(row.lines, company_).empty());
+        }
+        const std::string header = std::to_string(bwps::No(row.header));
+        bwpstest::ProgramRun run =
+            Run({"import", "--company", company_, header, Export(other_, row.header, header)});
+        ASSERT_EQ(run.status, 0) << run.out;
+        run = Run({"import", "--company", company_, lines, csv});
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(Stored(row.lines, company_), Stored(row.lines, other_));
+    }
+}
+
+// A posted ledger transaction stays as it is: another company's export of
+// its own transaction of the same journal and number (this company's
+// export with an amount of its first line changed) is refused by name with
+// --update, its header as its lines, and nothing is written; the company's
+// own export is taken as it is.
+TEST_F(ImportedNumbersTest, APostedLedgerTransactionIsNeverChangedByImport)
+{
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(PathsOf(company_), company_, bwpstest::Today(), error))
+        << error;
+    ASSERT_EQ(Post(company_).status, 0);
+    const struct {
+        FileNo file;
+        const char* amount;  // a column of the first line, and what it becomes
+        const char* other;
+        const char* refusal;
+    } rows[] = {
+        {FileNo::LedgerHeader, ",199.13,", ",299.13,",
+         "the ledger transaction POS 1 is posted: import does not change a posted transaction"},
+        {FileNo::LedgerDetail, ",30.00,", ",31.00,",
+         "the ledger transaction POS 1 is posted: import does not change its line 0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(bwps::No(row.file));
+        const std::string number = std::to_string(bwps::No(row.file));
+        const std::vector<std::string> held = Stored(row.file, company_);
+        const std::string own = Export(company_, row.file, "own" + number);
+        std::string text = bwpstest::ReadFileText(own);
+        const std::size_t at = text.find(row.amount);
+        ASSERT_LT(at, text.find('\n')) << text;
+        text.replace(at, std::strlen(row.amount), row.other);
+        const std::string others = folder_.path() + "/other" + number + ".csv";
+        std::ofstream(others, std::ios::binary) << text;
+        bwpstest::ProgramRun run =
+            Run({"import", "--company", company_, number, others, "--update"});
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_TRUE(Has(run.out, row.refusal)) << run.out;
+        EXPECT_EQ(Stored(row.file, company_), held);
+        run = Run({"import", "--company", company_, number, own, "--update"});
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(Stored(row.file, company_), held);
+    }
+}
+
+// The sale writer numbers a sale's open item as the program does and keeps
+// the counter the program numbers its own items from past it. In a company
+// whose counters are written (a day of an open-item customer posted, its
+// history numbered), the items of sales on account rung after the posting
+// leave the counter at or past their numbers.
+TEST_F(ImportedNumbersTest, TheSaleWriterKeepsTheOpenItemCounterPastItsItems)
+{
+    std::string error;
+    ASSERT_TRUE(host::AddSampleStore(PathsOf(company_), company_, bwpstest::Today(), error))
+        << error;
+    const std::string customers = folder_.path() + "/customers.csv";
+    std::ofstream(customers, std::ios::binary) << "\"C100\",O\n";
+    bwpstest::ProgramRun run =
+        Run({"import", "--company", company_, "10", customers, "--columns", "1,14", "--update"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    run = Post(company_);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto counter = [this] {
+        bwps::Table general;
+        EXPECT_TRUE(
+            general
+                .OpenPath(FileNo::General,
+                          (company_ + "/" + GetDataFileName(bwps::No(FileNo::General))).c_str())
+                .Ok());
+        TagIndexValues counters{};
+        char key[256] = {};
+        std::memcpy(key, GENERAL_KEY_INDEXVALUES, sizeof counters.Key);
+        EXPECT_TRUE(general.Get(B_GET_EQUAL, key, &counters, INDEX_VALUES_SIZE).Ok())
+            << "the posting wrote no counters";
+        const int32_t value = counters.OpenInvoices;
+        return value;
+    };
+    const int32_t posted = counter();
+
+    const auto onAccount = [](const char* invoice) {
+        host::RungSale sale;
+        sale.invoice = invoice;
+        sale.customer = "C100";
+        sale.date = bwpstest::Today();
+        sale.lines = {{'P', "WIDGET", 1, 12.5}};
+        return sale;
+    };
+    ASSERT_TRUE(host::RingSales(PathsOf(company_), company_,
+                                {onAccount("0000004001"), onAccount("0000004002")}, error))
+        << error;
+    int32_t highest = 0;
+    for (const TagOpenInvoice& item : All<TagOpenInvoice>(FileNo::ReceivablesOpenItems)) {
+        const int32_t id = item.Id;
+        highest = std::max(highest, id);
+    }
+    ASSERT_GT(highest, posted);
+    EXPECT_GE(counter(), highest);
+}
+
 }  // namespace

@@ -298,8 +298,12 @@ TEST_F(NewCompanyTest, QuantitiesComeBackFromTheirExportAsTheyWere)
 TEST_F(NewCompanyTest, AnExportOfFewerColumnsIsStillImported)
 {
     const std::string csv = scratch_ + "/layaway-lines.csv";
+    // the layaway, then its lines
+    std::ofstream(csv, std::ios::trunc) << "\"L100\"\r\n";
+    Outcome o = Bwpos({"import", "--company", company_, "34", csv, "--columns", "1"});
+    ASSERT_EQ(o.status, 0) << o.out;
     std::ofstream(csv, std::ios::trunc) << "\"L100\",P,\"KILO\",2.5000,7.50\r\n";
-    Outcome o = Bwpos({"import", "--company", company_, "35", csv});
+    o = Bwpos({"import", "--company", company_, "35", csv});
     ASSERT_EQ(o.status, 0) << o.out;
     std::ofstream(csv, std::ios::trunc) << "\"L100\",P,\"KILO\",2.5000,7.50,3.0000\r\n";
     o = Bwpos({"import", "--update", "--company", company_, "35", csv});

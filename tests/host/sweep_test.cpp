@@ -455,6 +455,10 @@ TEST_P(SweepShareTest, ExportThenImportIntoANewCompanyGivesTheSameValues)
         // an open document's header comes in after its open items
         if (file == 70 && count != 0 && OfTheShare(file) && !OfTheShare(3))
             Bring(copy, 3, csv);
+        // and a document's lines after the document
+        for (const auto& [lines, header] : {std::pair{35, 34}, {37, 36}, {43, 42}})
+            if (file == lines && count != 0 && OfTheShare(file) && !OfTheShare(header))
+                Bring(copy, header, csv);
         if (count == 0 || file == 31 || file > 84 || !OfTheShare(file) || !Bring(copy, file, csv))
             continue;
         ASSERT_EQ(copy.Bwpos({"export", "--company", fresh, std::to_string(file), again}).status,
