@@ -138,13 +138,12 @@ bool ImportDocuments::TransactionPosted(const char* key)
         return headerAnswer_;
     headerOf_ = number;
     headerAnswer_ = false;
-    Table ledger;
-    if (!ledger.Open(FileNo::LedgerHeader).Ok())
+    if (!headers_.IsOpen() && !headers_.Open(FileNo::LedgerHeader).Ok())
         return false;
     KeyBuffer buffer;
     std::memcpy(buffer.bytes, key, LEDGER_KEY_WIDTH);
     TagGLHeader header{};
-    headerAnswer_ = ledger.Get(B_GET_EQUAL, buffer, header).Ok() && Posted(header.Posted);
+    headerAnswer_ = headers_.Get(B_GET_EQUAL, buffer, header).Ok() && Posted(header.Posted);
     return headerAnswer_;
 }
 

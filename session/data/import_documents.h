@@ -86,7 +86,7 @@ private:
     bool headerAnswer_ = false;
     std::string headerReceipt_;
     Table openItems_;
-    Table headers_;
+    Table headers_;  // the file of the documents of the lines imported
 };
 
 }  // namespace bwps
