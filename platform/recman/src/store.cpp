@@ -3463,12 +3463,18 @@ int recoverLogs(const std::string& folder, File* self)
     return self ? selfSt : st;
 }
 
-int File::addKey(const KeyDef& k, int& keyNo)
+// One statement indexes the records: told before it with none done and
+// after it with all.
+int File::addKey(const KeyDef& k, int& keyNo, const IndexTold& told)
 {
+    int64_t total = 0;
+    if (told.told != nullptr && count(total) != 0)
+        total = 0;
     ++writeSeq_;  // what reads in key order find changes
     int st = begin();
     if (st)
         return st;
+    told(0, long(total));
     int64_t next = 0;
     int rc = metaInt(db_, "nextix", next);
     const std::string ixname = "key_ix" + std::to_string(next);
@@ -3488,6 +3494,7 @@ int File::addKey(const KeyDef& k, int& keyNo)
     st = endKeyChange(rc);
     if (st)
         return st;
+    told(long(total), long(total));
     keyNo = int(keys_.size());
     return loadKeys();
 }
