@@ -29,6 +29,7 @@
 
 #include "bench/bench_args.h"
 #include "recman.h"
+#include "recman_index.h"
 
 namespace {
 
@@ -169,6 +170,16 @@ int main(int argc, char** argv)
         uint16_t x = 0;
         int st = BtrOpenFile(&x, path.c_str(), 0, 0);
         double times[2] = {};
+        // the longest time the index's making told nothing: from its start
+        // to its first count, between two counts, from the last to its end
+        struct Silence {
+            double last = 0, longest = 0;
+            void At(double now)
+            {
+                longest = std::max(longest, now - last);
+                last = now;
+            }
+        } silence;
         if (!st) {
             uint8_t block[16] = {};
             const uint16_t position = kFieldAt + 1;
@@ -176,14 +187,19 @@ int main(int argc, char** argv)
             block[2] = 12;
             block[4] = KF_DUPLICATES | KF_MODIFIABLE;
             const double a = Now();
-            st = BtrCreateSupIndex(x, sizeof block, block);
+            silence.last = a;
+            st = RecmanCreateSupIndexTold(
+                x, sizeof block, block,
+                [](long, long, void* context) { static_cast<Silence*>(context)->At(Now()); },
+                &silence);
+            silence.At(Now());
             times[0] = Now() - a;
             const double b = Now();
             if (!st)
                 st = BtrDropSupIndex(x, -1);
             times[1] = Now() - b;
         }
-        double out[3] = {times[0], times[1], double(st)};
+        double out[4] = {times[0], times[1], double(st), silence.longest};
         if (::write(pipeFds[1], out, sizeof out) != sizeof out)
             ::_exit(2);
         ::_exit(0);
@@ -200,15 +216,16 @@ int main(int argc, char** argv)
         Work(h, records, s, n);
         ::usleep(20000);
     }
-    double made[3] = {};
+    double made[4] = {};
     if (::read(pipeFds[0], made, sizeof made) != sizeof made)
         Fail("the index process said nothing");
     std::printf(
-        "%s: the index made in %.2f s (status %d), dropped in %.2f s; meanwhile %ld reads and "
+        "%s: the index made in %.2f s (status %d; at most %.2f s between its counts of the records "
+        "keyed), dropped in %.2f s; meanwhile %ld reads and "
         "%ld writes of another station: the longest read %.2f s, write %.2f s, write in a "
         "transaction %.2f s, %ld writes busy and tried again",
-        args.server.empty() ? "local" : "server", made[0], int(made[2]), made[1], s.reads, s.writes,
-        s.longestRead, s.longestWrite, s.longestTxWrite, s.busy);
+        args.server.empty() ? "local" : "server", made[0], int(made[2]), made[3], made[1], s.reads,
+        s.writes, s.longestRead, s.longestWrite, s.longestTxWrite, s.busy);
     for (const auto& [status, count] : s.failures)
         std::printf(", %ld gave status %d", count, status);
     std::printf("\n");

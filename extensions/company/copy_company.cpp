@@ -229,12 +229,20 @@ public:
     explicit CopyShown(FxStatus* window) : window_(window) {}
 
     void Files(int total) { files_ = total; }
-    // The next file, of `records` records (0 for a file copied whole).
-    void File(const std::string& name, long long records)
+    // The next file, shown by its name at once: counting its records may
+    // take a while on a server (a file whose records were all rewritten
+    // lately is read through whole).
+    void File(const std::string& name)
     {
         ++file_;
         name_ = name;
         doing_.clear();
+        records_ = 0;
+        Show(0, true);
+    }
+    // The file at hand holds `records` records.
+    void Counted(long long records)
+    {
         records_ = records;
         Show(0, true);
     }
@@ -372,7 +380,7 @@ int CopyDataFileRecords(const std::string& from, const std::string& to, CopyShow
             ReportError(committed, B_END_TRAN, 0, to.c_str());
         return committed;
     };
-    shown.File(fs::path(from).filename().string(), source.RecordCount());
+    shown.Counted(source.RecordCount());
     std::vector<uint8_t> buffer(kMaxRecord);
     uint8_t key[256] = {};
     int op = B_STEP_FIRST;
@@ -410,13 +418,12 @@ int CopyDataFileRecords(const std::string& from, const std::string& to, CopyShow
 // its own is copied as it stands.
 bool CopyOneFile(const std::string& from, const std::string& to, CopyShown& shown)
 {
+    shown.File(fs::path(from).filename().string());
     bwps::Table probe;
     const int status = probe.OpenPath(FileNo::None, from.c_str()).status;
     probe.Close();
-    if (status == B_NOT_A_RECORD_FILE) {
-        shown.File(fs::path(from).filename().string(), 0);
+    if (status == B_NOT_A_RECORD_FILE)
         return FxFileCopy(to.c_str(), from.c_str()) == 0;
-    }
     return CopyDataFileRecords(from, to, shown) == 0;
 }
 

@@ -50,8 +50,11 @@ public:
     ~CDbTblActiveRecs() override;
     int Read(int16_t operation, void* key, void* data, int16_t length) override;
 
-    /* Deletes every record whose status column holds `status`, walking a
-     * supplemental index over the column. The saved key is always set back. */
+    /* Deletes every record whose status column holds `status` (a dictionary
+     * column number), each handed to `callback` after its delete: one read
+     * of the file a page at a time finds them, no index is made, and a
+     * progress window counts both the records looked at and those deleted.
+     * The saved key is always set back. */
     static int DeleteInactiveRecords(int fileNumber, uint16_t handle, int column, char status,
                                      void* data, DeleteCallback callback, long argument);
 

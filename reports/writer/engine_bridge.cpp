@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <bwps/message_names.h>
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
+#include "bwps/progress.h"
 #include "bwps/session.h"
 #include "fx.h"
 #include "report_engine.h"
@@ -33,6 +35,7 @@ struct Engine {
     const char* (*lastError)() = nullptr;
     void (*dataFolder)(const char*) = nullptr;
     void (*companyFolder)(const char*) = nullptr;
+    int (*endTold)(int, void (*)(int, int, void*), void*) = nullptr;
 };
 
 Engine& TheEngine()
@@ -86,6 +89,7 @@ Engine* Loaded()
     Find(e.library, "BrmRepLastError", e.lastError);
     Find(e.library, "BrmRepSetDataFolder", e.dataFolder);
     Find(e.library, "BrmRepSetCompanyFolder", e.companyFolder);
+    Find(e.library, "BrmRepEndTold", e.endTold);
     if (e.entry == nullptr) {
         dlclose(e.library);
         e.library = nullptr;
@@ -282,7 +286,22 @@ BWPS_EXPORT int ReportEngineGetPageLines(TagRepInfo* report)
 
 BWPS_EXPORT int ReportEngineEnd(int engine)
 {
-    return ReportEngineCall(engine, ENGINE_END_JOB, nullptr) == 0 ? 0 : -1;
+    Engine* e = Loaded();
+    if (e == nullptr || e->endTold == nullptr)
+        return ReportEngineCall(engine, ENGINE_END_JOB, nullptr) == 0 ? 0 : -1;
+    // A report of many pages counts them as they are drawn into its file
+    // (a hundred pages take about a second).
+    constexpr int kPagesShownFrom = 100;
+    std::optional<bwps::CountProgress> shown;
+    const auto told = [](int page, int pages, void* context) {
+        auto& window = *static_cast<std::optional<bwps::CountProgress>*>(context);
+        if (pages < kPagesShownFrom)
+            return;
+        if (!window)
+            window.emplace("RSWritingReport", pages);
+        window->Show(page);
+    };
+    return e->endTold(engine, told, &shown) == 0 ? 0 : -1;
 }
 
 BWPS_EXPORT int ReportEngineWriteString(TagRepInfo* report, int column, int line, int align,

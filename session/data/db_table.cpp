@@ -3,9 +3,12 @@
 #include "bwps/db_table.h"
 
 #include <cstring>
+#include <vector>
 
 #include "bwps/catalogue.h"
 #include "bwps/dictionary.h"
+#include "bwps/progress.h"
+#include "bwps/record_pages.h"
 #include "bwps/records/accounts.h"
 #include "bwps/records/masters.h"
 #include "bwps/records/products.h"
@@ -157,26 +160,70 @@ int CDbTblActiveRecs::Read(int16_t operation, void* key, void* data, int16_t len
     }
 }
 
+// The records go in two passes, neither of which makes an index: one read
+// of the file a page at a time in physical order notes the positions of
+// those of the status, then each is read again by its position and deleted
+// while it still holds the status (another station may have changed it
+// meanwhile). Both passes show their counts.
 int CDbTblActiveRecs::DeleteInactiveRecords(int fileNumber, uint16_t handle, int column,
                                             char status, void* data, DeleteCallback callback,
                                             long argument)
 {
-    bwps::Table file = bwps::Table::Lent(static_cast<bwps::FileNo>(fileNumber), handle);
+    const auto fileNo = static_cast<bwps::FileNo>(fileNumber);
+    bwps::Table file = bwps::Table::Lent(fileNo, handle);
     int savedKey = 0, savedSecond = 0;
     file.Keys(savedKey, savedSecond);
-    int result = bwps::BuildSupplementalIndex(file, {column});
-    if (result != 0) {
-        file.SetKey(savedKey, savedSecond);
-        return result;
+    TagColumnInfo info{};
+    {
+        bwps::Table dictionary;
+        const bwps::Status opened = dictionary.Open(bwps::FileNo::DictionaryColumns);
+        if (!opened.Ok())
+            return opened.status;
+        char table[13];
+        DataFileTableName(fileNumber, table);
+        const int found = bwps::GetColumnDefinition(dictionary, column, table, &info);
+        if (found != 0)
+            return found;
     }
     const int length = GetDataFileRecordLength(fileNumber);
-    bwps::KeyBuffer key;
-    key.bytes[0] = static_cast<uint8_t>(status);
-    result = file.Get(B_GET_GE, key.bytes, data, length).status;
-    if (result == B_KEY_NOT_FOUND || result == B_END_OF_FILE) {
-        result = 0;
-    } else {
-        while (result == 0 && key.bytes[0] == static_cast<uint8_t>(status)) {
+    if (info.Offset < 0 || info.Offset >= length)
+        return B_INVALID_KEY_POSITION;
+    const auto has = [&](const uint8_t* record) {
+        return record[info.Offset] == static_cast<uint8_t>(status);
+    };
+    std::vector<uint32_t> positions;
+    int result = 0;
+    {
+        bwps::CountProgress looked("RSDeletingInactive", file.RecordCount());
+        bwps::StepPages pages(file, info.Offset + 1);
+        const uint8_t* record = nullptr;
+        int stored = 0;
+        uint32_t position = 0;
+        bwps::Status s;
+        while ((s = pages.Next(record, stored, position)).Ok()) {
+            looked.Step();
+            if (has(record))
+                positions.push_back(position);
+        }
+        if (!s.NotFound())
+            result = s.status;
+    }
+    if (result == 0 && !positions.empty()) {
+        bwps::CountProgress deleting("RSDeletingInactive",
+                                     static_cast<long long>(positions.size()));
+        bwps::KeyBuffer key;
+        for (uint32_t position : positions) {
+            deleting.Step();
+            std::memcpy(data, &position, sizeof position);
+            result = file.Get(B_GET_DIRECT, key.bytes, data, length).status;
+            if (result == B_INVALID_RECORD_ADDRESS || result == B_KEY_NOT_FOUND) {
+                result = 0;  // deleted elsewhere meanwhile
+                continue;
+            }
+            if (result != 0)
+                break;
+            if (!has(static_cast<const uint8_t*>(data)))
+                continue;
             result = file.Write(B_DELETE, data, length, &key).status;
             if (result != 0)
                 break;
@@ -185,10 +232,7 @@ int CDbTblActiveRecs::DeleteInactiveRecords(int fileNumber, uint16_t handle, int
                 if (result != 0)
                     break;
             }
-            result = file.Get(B_GET_NEXT, key.bytes, data, length).status;
         }
-        if (result == B_END_OF_FILE)
-            result = 0;
     }
     file.SetKey(savedKey, savedSecond);
     return result;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,11 @@
 #include "bwps/fixed_text.h"
 #include "bwps/messages.h"
 #include "bwps/ordinals.h"
+#include "bwps/progress.h"
 #include "bwps/table.h"
 #include "fx.h"
 #include "recman.h"
+#include "recman_index.h"
 
 namespace {
 
@@ -111,6 +114,21 @@ int AppendSegments(int fileNumber, const std::vector<int>& columns, std::vector<
     return 0;
 }
 
+// An index over a file of this many records or more shows the records
+// keyed as it is made (on a server each batch of them; a local file is
+// keyed in one step, shown before it).
+constexpr long kIndexShownFrom = 10000;
+
+void ToldIndex(long done, long total, void* context)
+{
+    auto& shown = *static_cast<std::optional<bwps::CountProgress>*>(context);
+    if (total < kIndexShownFrom)
+        return;
+    if (!shown)
+        shown.emplace("RSBuildingIndex", total);
+    shown->Show(done);
+}
+
 int CreateIndex(bwps::Table& file, const std::vector<int>& columns)
 {
     const int fileNumber = bwps::No(file.File());
@@ -120,7 +138,9 @@ int CreateIndex(bwps::Table& file, const std::vector<int>& columns)
         return status;
     if (block.empty())
         return B_INVALID_KEY_COUNT;
-    status = file.CreateIndex(block.data(), static_cast<int>(block.size())).status;
+    std::optional<bwps::CountProgress> shown;
+    status = RecmanCreateSupIndexTold(file.Handle(), static_cast<int>(block.size()), block.data(),
+                                      ToldIndex, &shown);
     if (status != 0)
         ReportRecordManagerError(status, 1, kIndexOperation, fileNumber, 0);
     return status;

@@ -26,6 +26,7 @@
 #include "recman.h"
 #include "recman_copy.h"
 #include "recman_file_id.h"
+#include "recman_index.h"
 #include "recman_pages.h"
 #include "recman_testing.h"
 #include "store.hpp"
@@ -3315,6 +3316,12 @@ int BtrStat(uint16_t handle, void* buffer)
 
 int BtrCreateSupIndex(uint16_t handle, int length, const void* block)
 {
+    return RecmanCreateSupIndexTold(handle, length, block, nullptr, nullptr);
+}
+
+int RecmanCreateSupIndexTold(uint16_t handle, int length, const void* block,
+                             void (*told)(long done, long total, void* context), void* context)
+{
     try {
         Handle* h = getHandle(handle);
         if (!h)
@@ -3348,7 +3355,7 @@ int BtrCreateSupIndex(uint16_t handle, int length, const void* block)
         if (int(f.keys().size()) >= kMaxKeys || !fitsStat(totalSegments(f) + int(k.segs.size())))
             return B_INVALID_KEY_COUNT;
         int keyNo = 0;
-        st = f.addKey(k, keyNo);
+        st = f.addKey(k, keyNo, IndexTold{told, context});
         if (st)
             return st;
         h->keyNo = keyNo;

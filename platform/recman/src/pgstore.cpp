@@ -2110,7 +2110,7 @@ constexpr int kFillTries = 3;
 // meanwhile has its key from that write and is left as it is), then
 // indexed (writes wait for that, reads go on). A key that fails on the way
 // is dropped again.
-int PgFile::addKeyInBatches(const KeyDef& add, int& keyNo)
+int PgFile::addKeyInBatches(const KeyDef& add, int& keyNo, const IndexTold& told)
 {
     std::string col;
     int st = transaction(*conn_, [&]() -> int {
@@ -2156,7 +2156,7 @@ int PgFile::addKeyInBatches(const KeyDef& add, int& keyNo)
     if (st)
         return st;
     keyNo = int(keys_.size()) - 1;
-    st = fillKeyColumn(add, col);
+    st = fillKeyColumn(add, col, told);
     if (!st)
         st = conn_->simple(indexSql(tbl_, tbl_ + "_" + col, col, true));
     if (st) {
@@ -2170,9 +2170,22 @@ int PgFile::addKeyInBatches(const KeyDef& add, int& keyNo)
 }
 
 // Fills the key column `col` of every record that has none yet, in
-// batches in position order.
-int PgFile::fillKeyColumn(const KeyDef& add, const std::string& col)
+// batches in position order, told after each batch (and before the first,
+// with the count of records to fill, when someone listens).
+int PgFile::fillKeyColumn(const KeyDef& add, const std::string& col, const IndexTold& told)
 {
+    long total = 0;
+    if (told.told != nullptr) {
+        int s = 0;
+        Result c;
+        c.r =
+            textQuery(*conn_, "SELECT count(*) FROM " + tbl_ + " WHERE " + col + " IS NULL", {}, s);
+        if (s)
+            return s;
+        total = PQntuples(c.r) == 1 ? long(getI8(c.r, 0, 0)) : 0;
+        told(0, total);
+    }
+    long keyed = 0;
     // only the bytes of the key's segments leave the server
     std::string cols;
     size_t end = 0;
@@ -2232,12 +2245,14 @@ int PgFile::fillKeyColumn(const KeyDef& add, const std::string& col)
         }
         if (st)
             return st;
+        keyed += n;
+        told(keyed, total);
         if (n < kKeyBatch)
             return 0;
     }
 }
 
-int PgFile::addKey(const KeyDef& k, int& keyNo)
+int PgFile::addKey(const KeyDef& k, int& keyNo, const IndexTold& told)
 {
     conn_->ahead.clear();
     if (conn_->lost)
@@ -2247,7 +2262,7 @@ int PgFile::addKey(const KeyDef& k, int& keyNo)
     if (conn_->snapshot)
         return B_FILE_IN_USE;
     if (k.duplicates)
-        return addKeyInBatches(k, keyNo);
+        return addKeyInBatches(k, keyNo, told);
     return changeKeys(&k, -1, keyNo);
 }
 

@@ -262,7 +262,7 @@ public:
     int begin() override;
     int commit() override;
     void rollback() override;
-    int addKey(const KeyDef& k, int& keyNo) override;
+    int addKey(const KeyDef& k, int& keyNo, const IndexTold& told) override;
     int dropKey(int keyNo) override;
     bool inTx() const override { return joined_; }
     int txJoin(int64_t id) override;
@@ -309,8 +309,8 @@ private:
     // Reads the keys again when a write of this connection met a layout
     // another station changed since they were read.
     int freshLayout();
-    int addKeyInBatches(const KeyDef& add, int& keyNo);
-    int fillKeyColumn(const KeyDef& add, const std::string& col);
+    int addKeyInBatches(const KeyDef& add, int& keyNo, const IndexTold& told);
+    int fillKeyColumn(const KeyDef& add, const std::string& col, const IndexTold& told);
     // The status of an update or delete of version `ver` at `pos` that
     // wrote nothing: 80 when the record changed or went since it was read,
     // 84 when another process locks it.

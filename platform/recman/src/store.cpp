@@ -89,18 +89,19 @@ namespace {
 //   again after a fold is cut back to that much, so that the room it took
 //   goes back to the disk (SQLite keeps it whole otherwise, until the
 //   close).
-// - cache_size=-1024: each open file keeps at most 1 MiB of pages of its
+// - cache_size=-2048: each open file keeps at most 2 MiB of pages of its
 //   own (the kernel's cache keeps the rest): a run that opens twenty files
 //   and writes to a dozen of them stays at about the same memory however
 //   many sales it posts (16 MiB a file let a posting run grow from 22 to
-//   92 MB between 1,000 and 100,000 sales; 1 MiB keeps it at 24-26 MB, for
-//   the same processor time).
+//   92 MB between 1,000 and 100,000 sales). 1 MiB a file read a fifth more
+//   pages back from the kernel on a store's day (117,000 reads against
+//   92,000 at 10,000 sales), each a system call that copies the page.
 // When the last connection closes, SQLite checkpoints and removes the -wal
 // file, so a closed data file is one self-contained file on disk.
 constexpr const char* kOpenPragmas =
     "PRAGMA synchronous=NORMAL;"
     "PRAGMA journal_size_limit=262144;"
-    "PRAGMA cache_size=-1024;"
+    "PRAGMA cache_size=-2048;"
     "PRAGMA temp_store=MEMORY;";
 
 // After each commit of a file (SQLite's hook, in place of its automatic
@@ -3462,12 +3463,18 @@ int recoverLogs(const std::string& folder, File* self)
     return self ? selfSt : st;
 }
 
-int File::addKey(const KeyDef& k, int& keyNo)
+// One statement indexes the records: told before it with none done and
+// after it with all.
+int File::addKey(const KeyDef& k, int& keyNo, const IndexTold& told)
 {
+    int64_t total = 0;
+    if (told.told != nullptr && count(total) != 0)
+        total = 0;
     ++writeSeq_;  // what reads in key order find changes
     int st = begin();
     if (st)
         return st;
+    told(0, long(total));
     int64_t next = 0;
     int rc = metaInt(db_, "nextix", next);
     const std::string ixname = "key_ix" + std::to_string(next);
@@ -3487,6 +3494,7 @@ int File::addKey(const KeyDef& k, int& keyNo)
     st = endKeyChange(rc);
     if (st)
         return st;
+    told(long(total), long(total));
     keyNo = int(keys_.size());
     return loadKeys();
 }

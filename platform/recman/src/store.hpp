@@ -295,7 +295,7 @@ public:
     // commit fails) rolled back; the status.
     int endStep(int st);
 
-    int addKey(const KeyDef& k, int& keyNo) override;
+    int addKey(const KeyDef& k, int& keyNo, const IndexTold& told) override;
     int dropKey(int keyNo) override;
 
     // ---- process transactions ----

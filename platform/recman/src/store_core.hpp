@@ -107,6 +107,18 @@ struct Snapshot {
 // Milliseconds of a monotonic clock.
 int64_t nowMs();
 
+// Hears how far the making of a key is: the records keyed so far and the
+// file's count (its return is not heard: a key once begun is made whole).
+struct IndexTold {
+    void (*told)(long done, long total, void* context) = nullptr;
+    void* context = nullptr;
+    void operator()(long done, long total) const
+    {
+        if (told != nullptr)
+            told(done, std::max(done, total), context);
+    }
+};
+
 // What every store of data files does (the local SQLite store, File in
 // store.hpp, and the server store, PgFile in pgstore.hpp): the client calls
 // of api.cpp reach a data file only through this. What the stores share
@@ -189,7 +201,9 @@ public:
     virtual int commit() = 0;
     virtual void rollback() = 0;
 
-    virtual int addKey(const KeyDef& k, int& keyNo) = 0;
+    // `told` (when set) hears the records keyed so far and the file's
+    // count as the key is made.
+    virtual int addKey(const KeyDef& k, int& keyNo, const IndexTold& told) = 0;
     virtual int dropKey(int keyNo) = 0;
 
     // ---- process transactions ----

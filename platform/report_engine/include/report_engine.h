@@ -404,6 +404,12 @@ ENGINE_API int BrmRepPutPrinter(const char* baseFolder, const EngPrinter* printe
 ENGINE_API int BrmRepDeletePrinter(const char* baseFolder, const char* name);
 ENGINE_API int BrmRepSetDefaultPrinter(const char* baseFolder, const char* name);
 
+/* Ends a job as BrmReportEngine(engine, ENGINE_END_JOB, null) does;
+ * `told` (when not null) hears each page as it is drawn into a PDF (the
+ * file written or the copy a printer is given): its number from 1 and the
+ * job's pages. */
+ENGINE_API int BrmRepEndTold(int engine, void (*told)(int page, int pages, void* context),
+                             void* context);
 /* Where the engine says what a person saw or must know: the file a job
  * produced (empty when none) and the last failure text. */
 ENGINE_API const char* BrmRepLastOutput(void);

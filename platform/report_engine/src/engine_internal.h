@@ -68,6 +68,9 @@ struct Job {
     int blockLine = 0;
     int blockFont = 0;
     size_t blockFirstItem = 0;
+    // hears each page drawn into a PDF (its number from 1, and the pages)
+    void (*pageTold)(int page, int pages, void* context) = nullptr;
+    void* pageContext = nullptr;
 };
 
 // Metrics (pango): the line height of a font in points, and the body font

@@ -446,6 +446,17 @@ ENGINE_API int BrmReportEngine(int engine, int service, void* request)
     }
 }
 
+ENGINE_API int BrmRepEndTold(int engine, void (*told)(int page, int pages, void* context),
+                             void* context)
+{
+    auto it = Jobs().find(engine);
+    if (it == Jobs().end())
+        return -1;
+    it->second->pageTold = told;
+    it->second->pageContext = context;
+    return BrmReportEngine(engine, ENGINE_END_JOB, nullptr);
+}
+
 ENGINE_API const char* BrmRepLastOutput(void)
 {
     return g_lastOutput.c_str();

@@ -273,7 +273,10 @@ std::string WritePdf(const Job& job, const std::string& path)
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, Utf8(job.title).c_str());
     cairo_t* cr = cairo_create(surface);
     PangoLayout* layout = pango_cairo_create_layout(cr);
+    int drawn = 0;
     for (const Page& page : job.pages) {
+        if (job.pageTold != nullptr)
+            job.pageTold(++drawn, static_cast<int>(job.pages.size()), job.pageContext);
         if (!job.formFile.empty() && std::filesystem::exists(job.formFile)) {
             cairo_surface_t* form = cairo_image_surface_create_from_png(job.formFile.c_str());
             if (cairo_surface_status(form) == CAIRO_STATUS_SUCCESS) {

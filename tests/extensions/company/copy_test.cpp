@@ -575,6 +575,13 @@ TEST_F(CopyTest, ALargeFileIsCopiedWholeWithItsRecordsCounted)
     EXPECT_EQ(counts.front(), "0");
     EXPECT_EQ(counts.back(), total);
     EXPECT_EQ(total, "4,001");
+    // the file's name is shown first, before its records are counted
+    const std::string named = "line 1 \"" + NameOf(FileNo::Customers) + ", file ";
+    const size_t first = transcript.find(named);
+    ASSERT_NE(first, std::string::npos) << transcript;
+    const size_t from = first + named.size();
+    const std::string shown = transcript.substr(from, transcript.find('"', from) - from);
+    EXPECT_EQ(shown.find("records"), std::string::npos) << shown;
 }
 
 // A set-up copy's reset of a large file's totals counts its records as it

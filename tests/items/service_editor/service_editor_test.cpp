@@ -339,6 +339,8 @@ TEST_F(ServiceEditorTest, DeleteInactiveServices)
     const auto stored = Stored();
     ASSERT_EQ(stored.size(), 1u) << t;
     EXPECT_STREQ(stored[0].Code, "A1");
+    EXPECT_TRUE(Has(t, "progress open RSDeletingInactive 2")) << "the records looked at: " << t;
+    EXPECT_TRUE(Has(t, "progress open RSDeletingInactive 1")) << "the records deleted: " << t;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "multiproc.hpp"
+#include "recman_index.h"
 
 using namespace rmtest;
 using mp::Pipe;
@@ -148,6 +149,36 @@ TEST_F(ServerStore, AKeyAddedByAnotherProcessIsKeptByThisProcessesWrites)
 // transaction to be aborted), never a disk fault (2); written again after
 // the abort, it is made in the new layout. Insert, update, and each of
 // them sent later with the next statement.
+// A key made over the records in batches tells the records keyed after
+// each batch, from none to all of them.
+TEST_F(ServerStore, AKeyMadeInBatchesTellsTheRecordsKeyedAfterEachBatch)
+{
+    constexpr long kRecords = 8192 + 100;  // two batches
+    openAll();
+    ASSERT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+    for (int32_t i = 1; i <= kRecords; ++i) {
+        Rec r = rec(i, i % 2 ? "odd" : "even");
+        ASSERT_EQ(BtrWrite(B_INSERT, h[0], nullptr, &r, kLen), 0);
+    }
+    ASSERT_EQ(BtrTransaction(B_END_TRAN), 0);
+    std::vector<std::pair<long, long>> told;
+    auto block = segBlock({{5, 12, KF_DUPLICATES | KF_MODIFIABLE}}, 0);
+    ASSERT_EQ(RecmanCreateSupIndexTold(
+                  h[0], int(block.size()), block.data(),
+                  [](long done, long total, void* context) {
+                      static_cast<std::vector<std::pair<long, long>>*>(context)->emplace_back(
+                          done, total);
+                  },
+                  &told),
+              0);
+    EXPECT_EQ(told, (std::vector<std::pair<long, long>>{
+                        {0, kRecords}, {8192, kRecords}, {kRecords, kRecords}}));
+    char key[12] = {};
+    std::memcpy(key, "even", 4);
+    Rec r{};
+    EXPECT_EQ(BtrGet(B_GET_EQUAL, h[0], key, &r, kLen), 0) << "the key finds its records";
+}
+
 TEST_F(ServerStore, AWriteInATransactionThatMeetsAKeyAddedElsewhereIsBusy)
 {
     struct Case {

@@ -1109,6 +1109,36 @@ TEST_F(WriterTest, AReportSaysAtOnceWhereItWent)
     }
 }
 
+// A report of a hundred pages or more counts its pages as they are drawn
+// into its file, before it says where it went; a shorter one shows none.
+TEST_F(WriterTest, AReportOfManyPagesCountsThemAsItsFileIsWritten)
+{
+    for (const int pages : {99, 100}) {
+        SCOPED_TRACE(pages);
+        FxTranscriptClear();
+        ASSERT_EQ(FxScriptLoad("field 1 Printer\nkey F10\n"), 0);
+        TagRepInfo r;
+        std::memset(&r, 0, sizeof r);
+        r.keepStatus = 1;
+        r.destination = REPORT_TO_PRINTER;
+        ASSERT_EQ(ReportOpen(&r, "Stock list"), 1) << Transcript();
+        WriteSmallReport(r, pages);
+        ReportClose(&r);
+        const std::string t = Transcript();
+        const size_t shown = t.find("progress open RSWritingReport 100");
+        const size_t counted = t.find("100 of 100");
+        const size_t said = t.find("The report was written to ");
+        ASSERT_NE(said, std::string::npos) << t;
+        if (pages < 100) {
+            EXPECT_EQ(t.find("RSWritingReport"), std::string::npos) << t;
+            continue;
+        }
+        ASSERT_NE(shown, std::string::npos) << t;
+        EXPECT_LT(shown, counted) << t;
+        EXPECT_LT(counted, said) << t;
+    }
+}
+
 // Fonts of a report as the PDF names them (pdffonts, faces without the
 // subset prefix).
 std::string PdfFonts(const fs::path& pdf)

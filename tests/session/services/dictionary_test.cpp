@@ -313,6 +313,37 @@ TEST_F(DictionaryTest, IndexesOverOneAndThreeColumnsFindTheirRecords)
     BtrCloseFile(handle);
 }
 
+// An index over a file of 10,000 records or more counts the records keyed
+// in a progress window; a smaller file's is made without one.
+TEST_F(DictionaryTest, AnIndexOverALargeFileShowsItsCounts)
+{
+    uint16_t handle = 0;
+    ASSERT_EQ(BtrOpenFile(&handle, PathOf(33).c_str(), 0, 0), 0);
+    int stored = 0;
+    const auto indexedAt = [&](int records) {
+        EXPECT_EQ(BtrTransaction(B_BEGIN_TRAN), 0);
+        for (; stored < records; ++stored) {
+            char code[11] = {};
+            std::snprintf(code, sizeof code, "T%05d", stored);
+            Tender t = MakeTender(code, "Card", stored % 2 ? 'O' : 'C');
+            char key[256] = {};
+            EXPECT_EQ(BtrWrite(B_INSERT, handle, key, &t, sizeof t), 0);
+        }
+        EXPECT_EQ(BtrTransaction(B_END_TRAN), 0);
+        FxTranscriptClear();
+        EXPECT_EQ(CreateSupplementalIndex(33, handle, 7, -1, -1), 0);
+        const std::string shown = Transcript();
+        EXPECT_EQ(BtrDropSupIndex(handle, -1), 0);
+        return shown;
+    };
+    const std::string small = indexedAt(9999);
+    EXPECT_EQ(small.find("RSBuildingIndex"), std::string::npos) << small;
+    const std::string large = indexedAt(10000);
+    EXPECT_NE(large.find("progress open RSBuildingIndex 10000"), std::string::npos) << large;
+    EXPECT_NE(large.find("10000 of 10000"), std::string::npos) << large;
+    BtrCloseFile(handle);
+}
+
 TEST_F(DictionaryTest, TextColumnsArePaddedToTheirWidth)
 {
     Tender t{};

@@ -205,6 +205,12 @@ TEST_F(RecordsTest, DeleteInactiveRecordsByADictionaryColumn)
     uint16_t handle = 0;
     ASSERT_EQ(BtrOpenFile(&handle, PathOf(33).c_str(), 0, 0), 0);
     BtrSetDefaults(handle, 1, -1);
+    const auto keys = [&] {
+        std::vector<uint8_t> stat(RECMAN_STAT_BUFFER);
+        EXPECT_EQ(BtrStat(handle, stat.data()), 0);
+        return stat[4];
+    };
+    const uint8_t keysBefore = keys();
     std::vector<std::string> deleted;
     std::vector<uint8_t> data(97);
     EXPECT_EQ(CDbTblActiveRecs::DeleteInactiveRecords(33, handle, 7, 'O', data.data(), CountDeleted,
@@ -212,6 +218,7 @@ TEST_F(RecordsTest, DeleteInactiveRecordsByADictionaryColumn)
               0);
     EXPECT_EQ(deleted, (std::vector<std::string>{"VISA", "AMEX"}));
     EXPECT_EQ(BtrGetRecordCount(handle), 2);
+    EXPECT_EQ(keys(), keysBefore) << "the file is left with no index of the column";
     int key = -1, second = 0;
     BtrGetDefaults(handle, &key, &second);
     EXPECT_EQ(key, 1) << "the saved key is set back";
