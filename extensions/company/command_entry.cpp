@@ -115,9 +115,12 @@ void RunHelpIndex()
     else
         ScreenNotInThisBuild("ShowHelpTopic");
 }
+// Left without a copy made: cancelled.
 void RunCopyCompany()
 {
     SCREEN(CopyCompany);
+    if (::CopyCompany && !CopyCompanyMadeACopy() && ExitCode() == ExitDone)
+        ExitCode() = ExitCancelled;
 }
 // Left without a backup or restore that ran to its end: cancelled; one
 // asked for and refused or not completed: not done.

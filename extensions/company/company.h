@@ -15,6 +15,9 @@
 // (168 bytes); a list of an older release has TagCompanyIdOld (60 bytes).
 using CompanyListRecord = CompanyIdRecord;
 
+// Whether the last run of the copy screen (CopyCompany) made a copy.
+bool CopyCompanyMadeACopy();
+
 // Command numbers of BWPSRunCommand.
 enum : int {
     CmdLogin = 101,

@@ -1110,6 +1110,10 @@ bool CopyFolderAsked(const std::string& folder, uint16_t listHandle)
     return true;
 }
 
+// Whether the open run of the copy screen made a copy (set afresh as the
+// screen opens).
+bool g_copyMade = false;
+
 // Enter on a company of the list.
 int CopyCompanyJob(TagLookUp* lookup)
 {
@@ -1117,13 +1121,20 @@ int CopyCompanyJob(TagLookUp* lookup)
     std::memcpy(&source, lookup->Data->Record, sizeof source);
     if (!CopyFolderAsked(NoEnd(source.Folder), g_copyList->handle))
         return FX_STAY;
+    g_copyMade = true;
     return LK_ANSWER_REFRESH;
 }
 
 }  // namespace
 
+bool CopyCompanyMadeACopy()
+{
+    return g_copyMade;
+}
+
 BWPS1_API int CopyCompany(void)
 {
+    g_copyMade = false;
     TagColumnDefinition definitions[5] = {};
     if (GetColumnDefinitions(GetDataFileName(bwps::No(FileNo::CompanyIds)),
                              static_cast<int>(sizeof definitions), definitions, 2, 4, 1, 3,
@@ -1155,7 +1166,7 @@ BWPS1_API int CopyCompany(void)
         list.SetKey(2, -1);
         CompanyListRecord row{};
         if (!PositionOnCompanyRow(list, *CompanyRecord(), row)) {
-            CopyFolderAsked(open, c.handle);
+            g_copyMade = CopyFolderAsked(open, c.handle);
             list.Close();
             return 0;
         }

@@ -81,6 +81,7 @@ struct WritableOutcome {
 };
 WritableOutcome MakeFilesWritable(const std::string& folder);
 bool WeighArchiveFirst(const std::string& source, const std::string& target);
+void KnowBackupSource(const std::string& source);
 bool OnServer(const std::string& folder);  // a folder of the server's
 std::string WithoutTrailingSeparators(const char* text);
 void ShowServerError(const std::string& text);  // a box, and the refusal's line
@@ -248,12 +249,14 @@ bool gUserStopped = false;  // the user stopped the run with Esc
 // library fills a folder in passing, its "complete" is kept back.
 bool gHoldFinished = false;
 // The company of the run's data folder (a backup's source, a restore's
-// target): the name the company list gives it and its folder.
-// The company of a run: the name the list gives it, its folder, and, for a
-// restore, the name the company in the folder holds itself (read as the
-// archive is weighed, before the folder is held).
+// target): the name this station's list gives it, its folder, and the name
+// the company in the folder holds itself (its company information's, read
+// before the folder is held: as the source of a backup is known, as a
+// restore's archive is weighed; "" when it could not be read). Archives
+// know a company by its own name (by the list's when that is unknown).
 struct RunCompany {
     std::string name, folder, own;
+    const std::string& Archived() const { return own.empty() ? name : own; }
 };
 RunCompany gRunCompany;
 // The company of the archive a restore takes, weighed before the restore's
@@ -467,6 +470,7 @@ int RunBackupRestore(void* context)
     // Whose data the archive holds is weighed before anything is asked:
     // another company's is refused unless the user chooses it.
     gWeighed = {};
+    gRunCompany = {};
     if (!backup && kind == BACKUP_DATA_POINT_OF_SALE && !WeighArchiveFirst(source, target)) {
         gRunRefused = true;
         return FX_STAY;
@@ -509,6 +513,8 @@ int RunBackupRestore(void* context)
         const bool replacing = !backup && kind == BACKUP_DATA_POINT_OF_SALE && !OnServer(target);
         if (replacing)
             RecmanLeaveFolder(target.c_str());
+        if (backup && kind == BACKUP_DATA_POINT_OF_SALE)
+            KnowBackupSource(source);
         // No other station may have the company's files open while they
         // are copied or replaced, nor, for a restore, be inside the company
         // at all (signed in, holding its place in the folder's marker file).
@@ -1213,6 +1219,14 @@ std::string OwnNameOf(const std::string& folder)
     return bwps::encoding::Utf8FromStored(bwps::text::Trim(bwps::text::FieldText(record.Name)));
 }
 
+// The company in `data`, its own name read now.
+RunCompany CompanyOf(const std::string& data)
+{
+    const std::string own = OnServer(data) ? std::string() : OwnNameOf(data);
+    const std::string listed = CompanyNameOf(data);
+    return {listed.empty() ? own : listed, FolderKey(data), own};
+}
+
 // "Shop X" (/stores/x), or the folder alone when no name is known.
 std::string CompanyText(const std::string& name, const std::string& folder)
 {
@@ -1221,8 +1235,8 @@ std::string CompanyText(const std::string& name, const std::string& folder)
 
 // A company is the run's own when an archive names its folder and the
 // company that folder holds: by the name the company holds itself, or the
-// one this station's list gives it. Another company made later in the same
-// folder is not.
+// one this station's list gives it (as archives of earlier builds name
+// it). Another company made later in the same folder is not.
 bool RunsOwnCompany(const std::string& name, const std::string& folder)
 {
     if (folder.empty() || FolderKey(folder) != gRunCompany.folder)
@@ -1298,6 +1312,13 @@ int WeighArchiveCompany(const BackupCompanyData& archive)
     return BACKUP_ANSWER_STOP;
 }
 
+// The company a backup of `source` holds, known before its folder is held:
+// the hold keeps even this station from opening the company's files.
+void KnowBackupSource(const std::string& source)
+{
+    gRunCompany = CompanyOf(WithoutTrailingSeparators(source.c_str()));
+}
+
 // The company of the archive the restore will take, weighed before the
 // restore asks anything (WeighArchiveCompany): false when it is refused. A
 // library without the entry, or a source without an archive, leaves the
@@ -1311,9 +1332,7 @@ bool WeighArchiveFirst(const std::string& source, const std::string& target)
     if (auto entry =
             reinterpret_cast<ArchiveCompanyFn>(dlsym(library, "BWFXArchiveCompanyPointOfSale"))) {
         const std::string data = WithoutTrailingSeparators(target.c_str());
-        const std::string own = OnServer(data) ? std::string() : OwnNameOf(data);
-        gRunCompany = {CompanyNameOf(data).empty() ? own : CompanyNameOf(data), FolderKey(data),
-                       own};
+        gRunCompany = CompanyOf(data);
         BackupCallbackBlock block{};
         block.kind = BACKUP_DATA_POINT_OF_SALE;
         block.prompt = BackupDiskPrompt;
@@ -1357,9 +1376,10 @@ BWPS1_API int RunBackupLibrary(int action, int kind, const char* source, const c
         }
     } else {
         const std::string data = WithoutTrailingSeparators(backup ? source : target);
-        // (a restore keeps the name its folder's company holds, read as
-        // the archive was weighed)
-        const bool weighed = !backup && FolderKey(data) == gRunCompany.folder;
+        // (the name the folder's company holds itself was read before the
+        // folder was held: as the source of a backup was known, as a
+        // restore's archive was weighed)
+        const bool weighed = FolderKey(data) == gRunCompany.folder;
         const RunCompany kept = gRunCompany;
         gRunCompany = {CompanyNameOf(data), FolderKey(data), weighed ? kept.own : std::string()};
         if (weighed && gRunCompany.name.empty())
@@ -1488,8 +1508,9 @@ BWPS1_API int BackupDiskPrompt(int kind, int event, int parameter, void* data)
                     return BACKUP_ANSWER_GO_ON;
                 return WeighArchiveCompany(company);
             }
-            // the company a backup holds, or the one a restore is for
-            bwps::text::Put(company.name, sizeof company.name, gRunCompany.name);
+            // the company a backup holds, or the one a restore is for, by
+            // the name it holds itself, whichever station's list names it
+            bwps::text::Put(company.name, sizeof company.name, gRunCompany.Archived());
             bwps::text::Put(company.folder, sizeof company.folder, gRunCompany.folder);
             return BACKUP_ANSWER_GO_ON;
         }

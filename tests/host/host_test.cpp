@@ -283,6 +283,36 @@ TEST_F(HostTest, TheCopyTakesTheFolderOpenedAndSaysWhatASetUpCopyLacks)
     }
 }
 
+// A copy left before it made one did its work nowhere: a headless run says
+// so and exits 27, never 0 with nothing copied.
+TEST_F(HostTest, ACopyLeftBeforeItMadeOneIsCancelled)
+{
+    const std::string listed = scratch_ + "/listed", unlisted = scratch_ + "/unlisted";
+    ASSERT_EQ(Bwpos({"create-company", listed, "Listed"}).status, 0);
+    fs::copy(listed, unlisted, fs::copy_options::recursive);
+    const std::string copy = scratch_ + "/copy";
+    const struct {
+        const char* what;
+        std::string company;
+        std::string script;
+    } cases[] = {
+        {"the list left", listed, "key Esc\n"},
+        {"the new company's box left", listed, "key Enter\nfield 1 Copy\nkey Esc\nkey Esc\n"},
+        {"the script ran out at the box", listed,
+         "key Enter\nfield 1 Copy\nfield 2 " + copy + "\n"},
+        {"an unlisted company's box left", unlisted, "field 1 Copy\nkey Esc\n"},
+    };
+    const std::string script = scratch_ + "/copy.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(script, std::ios::trunc) << c.script;
+        const Outcome o = Bwpos(Headless(c.company, {"--script", script, "111"}));
+        EXPECT_EQ(o.status, 27) << o.out;
+        EXPECT_TRUE(Has(o, "command 111 (CmdCopyCompany) ended cancelled")) << o.out;
+        EXPECT_FALSE(fs::exists(copy)) << o.out;
+    }
+}
+
 // Each tender of the demo company names an account of its chart, so the
 // tender editor saves every one of them as it stands.
 TEST_F(HostTest, EveryTenderOfTheDemoSavesWithTheAccountItNames)

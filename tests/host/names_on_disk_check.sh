@@ -127,8 +127,9 @@ leave_program
 # name | command | the first run's script | the script of the two runs
 # after it (blank: the first's) | made: the program makes the folder (else
 # it is made first and the field names a file in it) | the first run's exit
-# status. FOLDER stands for the folder typed, .../typed/NAME/Été ß.
-while IFS='|' read -r name command first second made exit; do
+# status | the later runs' exit status. FOLDER stands for the folder typed,
+# .../typed/NAME/Été ß.
+while IFS='|' read -r name command first second made exit later; do
     [ -n "$name" ] || continue
     folder="$work/typed/$name/$ete"
     [ "$made" = made ] || mkdir -p "$folder"
@@ -138,7 +139,7 @@ while IFS='|' read -r name command first second made exit; do
     for pass in 1 2 3; do
         script=$first
         [ $pass != 1 ] && [ -n "$second" ] && script=$second
-        status=0
+        status=${later:-0}
         [ $pass = 1 ] && status=${exit:-0}
         script=${script//PASS/$pass}
         run "$name-$pass" "${script//FOLDER/$folder}" $command
@@ -153,7 +154,7 @@ done <<TABLE
 backup-target|112|field 4 FOLDER\n$backup||made
 restore-source|112|field 1 Restore\nfield 3 FOLDER\nkey F10\n$restore||
 backup-folders|112|key F7\nfield 1 FOLDER\nfield 2 FOLDER\nkey F10\nkey Esc\n|$backup|made|27
-copy-target|111|key Enter\nfield 1 Copie\nfield 2 FOLDER\nfield 3 All data\nkey F10\nkey F10\nanswer Continue\nkey Esc\n|key Enter\nfield 1 Copie deux\nfield 2 FOLDER\nfield 3 All data\nkey F10\nkey F10\nanswer Continue\nkey Esc\n|made
+copy-target|111|key Enter\nfield 1 Copie\nfield 2 FOLDER\nfield 3 All data\nkey F10\nkey F10\nanswer Continue\nkey Esc\n|key Enter\nfield 1 Copie deux\nfield 2 FOLDER\nfield 3 All data\nkey F10\nkey F10\nanswer Continue\nkey Esc\n|made||27
 company-created|110|key F8\nfield 1 Neue\nfield 2 FOLDER\nkey F10\n|key F8\nfield 1 Neue offen PASS\nfield 2 FOLDER\nkey F10\nanswer Yes\n|made
 printer|148|field 2 FOLDER\nkey F10\nkey Esc\n||made
 report-file|120|key F5\nkey Alt+P\nfield 1 File\nkey Enter\nfield 3 FOLDER/Kunden.txt\nkey F10\nanswer OK\nkey Esc\nkey Esc\n|key F5\nkey Alt+P\nfield 1 File\nkey Enter\nfield 3 FOLDER/Kunden.txt\nkey F10\nanswer Overwrite\nanswer OK\nkey Esc\nkey Esc\n|

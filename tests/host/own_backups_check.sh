@@ -11,7 +11,10 @@
 #     data, and South stays as it was; with
 #     --restore-other-company it takes North's backup;
 #   - South's own backup restores at a third station whose list does not
-#     hold South.
+#     hold South;
+#   - a company renamed in its company information after a station listed
+#     it is named in its backup as it names itself, and the backup restores
+#     as its own at that station and at one whose list does not hold it.
 #   tests/host/own_backups_check.sh <build>/bin
 set -u
 bin=${1:?folder of the built program}
@@ -104,5 +107,24 @@ run "$south" restore-named "$work/same/store" \
 [ $status = 0 ] || { echo "FAILED: North's backup named was not restored (exit $status)"; tail -3 "$work/restore-named.log"; fail=1; }
 grep -qF '"North"' <<<"$(banner "$south" "$work/same/store")" ||
     { echo "FAILED: North's backup is not in South's folder: $(banner "$south" "$work/same/store")"; fail=1; }
+# ---- a company renamed in its company information after a station listed
+# it: its backup names the company as the company itself does, and
+# restores as its own at that station and at one whose list does not hold it
+"$north/bwpos" create-company "$work/renamed" "Listed Name" >"$work/create.log" 2>&1 ||
+    { echo "the renamed company was not made"; cat "$work/create.log"; exit 1; }
+run "$north" rename "$work/renamed" 'field 1 Own Name\nkey F10\n' 141
+[ $status = 0 ] || { echo "the company was not renamed"; tail -3 "$work/rename.log"; exit 1; }
+run "$north" backup-renamed "$work/renamed" "field 4 $work/renamed-backups\n$backup" 112
+[ $status = 0 ] || { echo "FAILED: the renamed company was not backed up"; tail -3 "$work/backup-renamed.log"; fail=1; }
+recorded=$(tar -xzOf "$(ls "$work"/renamed-backups/POS-*.tgz | head -1)" BACKUP.INF 2>/dev/null | grep '^company=')
+[ "$recorded" = "company=Own Name" ] ||
+    { echo "FAILED: the backup names the company \"${recorded#company=}\", not as the company does"; fail=1; }
+for station in "$north" "$third"; do
+    run "$station" restore-renamed "$work/renamed" \
+        "field 1 Restore\nfield 3 $work/renamed-backups\nkey F10\nanswer Yes\nanswer Yes\nanswer Continue\n" 112
+    [ $status = 0 ] && grep -qF 'Restoring the backup of \"Own Name\"' "$work/restore-renamed.log" ||
+        { echo "FAILED: the renamed company's own backup was not restored as its own at $(basename "$station") (exit $status)"
+          grep -i "restor" "$work/restore-renamed.log" | head -3; fail=1; }
+done
 [ $fail = 0 ] && echo "own backups check passed"
 exit $fail

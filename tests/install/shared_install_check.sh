@@ -4,7 +4,8 @@
 # to a group, writable by it and set-group-id, each station user's umask
 # 007, the folder that holds the companies the group's. Two users of the
 # group each make a company (the first makes the company list), both open
-# both, the base files stay the group's, and each runs Verify of all files
+# both, the base files stay the group's, each copy one clerk makes (set-up
+# and whole) is the group's to write, and each runs Verify of all files
 # on the same company: each one's Verify writes the message log and the
 # lists; a log it cannot write is said, and the run exits 33.
 #   tests/install/shared_install_check.sh BUILD-FOLDER
@@ -57,6 +58,22 @@ for who in $clerk_a $clerk_b; do
 done
 others=$(find "$lib/RAZAVUR" "$lib/ROVAZERI" ! -group "$group")
 [ -z "$others" ] || { echo "FAILED: base files left the group:"; echo "$others"; fail=1; }
+
+# Each copy of North the first clerk makes (111) is the group's to write,
+# every file of it, and the second clerk opens it
+for mode in Set-up "All data"; do
+    copy="$store/copy-${mode%% *}"
+    printf 'key Enter\nfield 1 Copy %s\nfield 2 %s\nfield 3 %s\nkey F10\nkey F10\n' "${mode%% *}" "$copy" "$mode" \
+        >"$work/copy.txt"
+    chmod 644 "$work/copy.txt"
+    as $clerk_a "$program" --company "$store/north" --user "" --password "" --script "$work/copy.txt" 111 \
+        >"$work/copy.log" 2>&1 ||
+        { echo "FAILED: the $mode copy was not made: $(tail -1 "$work/copy.log")"; fail=1; continue; }
+    unwritable=$(find "$copy" \( ! -group "$group" -o ! -perm -g+rw \) -printf '%M %p\n')
+    [ -z "$unwritable" ] || { echo "FAILED: the $mode copy holds files its group may not write:"; echo "$unwritable"; fail=1; }
+    as $clerk_b "$program" --company "$copy" --user "" --password "" 103 >"$work/open.log" 2>&1 ||
+        { echo "FAILED: user $clerk_b cannot open the $mode copy: $(tail -1 "$work/open.log")"; fail=1; }
+done
 
 # Verify of all files on North, by each clerk in turn
 printf 'type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nkey Esc\n' \

@@ -22,9 +22,10 @@
 #   not_utf8_texts FILE...      prints each file whose bytes are not UTF-8,
 #                               one a line (one run of python3 for them all)
 #   install_program BIN DEST    copies the built program folder BIN to DEST
-#                               with an empty company list (companies a
-#                               developer made with the built program stay
-#                               out of the check)
+#                               with an empty company list and no stations
+#                               (companies a developer made with the built
+#                               program, and the backup folders its station
+#                               remembers, stay out of the check)
 #   scaled N                    N times the run's scale: the count of looks
 #                               of a check's own wait
 # $work is a scratch folder removed at the end; $screen the last capture.
@@ -59,7 +60,7 @@ install_program() {
     mkdir -p "$2" &&
         cp -P "$1"/bwpos "$1"/lib*.so* "$2"/ &&
         tar -C "$1" --exclude='*-wal' --exclude='*-shm' -cf - RAZAVUR ROVAZERI | tar -C "$2" -xf - &&
-        rm -f "$2"/RAZAVUR/BPOSCID.DB
+        rm -f "$2"/RAZAVUR/BPOSCID.DB "$2"/RAZAVUR/BPOSSTN.DB
 }
 
 # Whether the last capture shows TEXT (as it is, no pattern), looked for by

@@ -355,9 +355,11 @@ int FxFileCopy(const char* dest, const char* src)
         return -1;
     // Written aside, beside the destination: a copy cut short never takes
     // its name, and two processes copying to one name do not write into
-    // one file.
+    // one file. A new file's mode follows the umask, as a data file's
+    // does: the other station users of a shared company's group write it
+    // too.
     bwps::AsideFile aside;
-    if (!aside.Make(dest, 0644)) {
+    if (!aside.Make(dest, 0666)) {
         ::close(in);
         return -1;
     }
