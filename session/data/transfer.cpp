@@ -2017,14 +2017,29 @@ int ImportDataFileFromText(TransferContext* c)
             return false;
         return data.Get(B_GET_EQUAL, key, stored.data(), length).Ok();
     };
-    // On a server the checks of the keys are asked ahead, a batch of lines
-    // at a time: the lines after the one at hand are read (and the text put
+    // On a server the checks of the keys are asked ahead, many lines at a
+    // time: the lines after the one at hand are read (and the text put
     // back) and a get equal of each one's key announced, so that one round
-    // trip answers the checks of a batch of lines. A local file reads when
-    // asked.
+    // trip answers the checks of those lines (the keys of a text are
+    // different: none is asked twice). The first pass asks a batch's lines
+    // together; the writing pass a quarter of them, since each write looks
+    // through the answers not read yet. A local file reads when asked.
     const bool onServer = RecmanOnServer(GetDataFilePath(c->FileNumber)) == 1;
     const bool asksAhead = onServer && (shape.unique || lineKeyed);
-    bwps::ReadsAhead ahead;
+    int askTogether = kBatchRecords;
+    std::vector<bwps::KeyBuffer> aheadKeys;
+    std::vector<const void*> aheadAsked;
+    std::vector<uint16_t> aheadHandles;
+    bool aheadSent = false;
+    const auto dropAhead = [&] {
+        if (aheadSent)
+            RecmanReadAhead(0, nullptr, nullptr, nullptr);
+        aheadSent = false;
+    };
+    struct DropAhead {
+        const decltype(dropAhead)& drop;
+        ~DropAhead() { drop(); }
+    } dropAtEnd{dropAhead};
     int askedAhead = 0;  // lines asked ahead and not checked yet
     auto keyOf = [&](const uint8_t* r, bwps::KeyBuffer& k) {
         k.Clear();
@@ -2036,11 +2051,11 @@ int ImportDataFileFromText(TransferContext* c)
     auto askAhead = [&](const uint8_t* first) {
         if (!asksAhead || askedAhead-- > 0)
             return;
-        ahead.Drop();
-        askedAhead = kBatchRecords - 1;
-        bwps::KeyBuffer k;
-        keyOf(first, k);
-        ahead.Add(data, k);
+        dropAhead();
+        askedAhead = askTogether - 1;
+        aheadKeys.resize(static_cast<size_t>(askTogether));
+        keyOf(first, aheadKeys[0]);
+        size_t asked = 1;
         const off_t at = ::ftello(text.get());
         const int lineNumber = c->LineNumber;
         char error[sizeof c->Error];
@@ -2048,8 +2063,7 @@ int ImportDataFileFromText(TransferContext* c)
         std::vector<uint8_t> next(static_cast<size_t>(c->RecordLength));
         std::string following;
         bool beyond = false;
-        for (int n = 1;
-             n < kBatchRecords && NextLine(text.get(), following, c->LineLength, beyond);) {
+        while (asked < aheadKeys.size() && NextLine(text.get(), following, c->LineLength, beyond)) {
             ++c->LineNumber;
             if (beyond)
                 break;
@@ -2057,15 +2071,18 @@ int ImportDataFileFromText(TransferContext* c)
                 continue;
             if (!FillRecord(c, columns, following, next.data()))
                 break;
-            keyOf(next.data(), k);
-            ahead.Add(data, k);
-            ++n;
+            keyOf(next.data(), aheadKeys[asked++]);
         }
         std::clearerr(text.get());
         ::fseeko(text.get(), at, SEEK_SET);
         c->LineNumber = lineNumber;
         std::memcpy(c->Error, error, sizeof error);
-        ahead.Send();
+        aheadAsked.clear();
+        for (size_t i = 0; i < asked; ++i)
+            aheadAsked.push_back(aheadKeys[i].bytes);
+        aheadHandles.assign(asked, data.Handle());
+        aheadSent = RecmanReadAhead(static_cast<int>(asked), aheadHandles.data(), aheadAsked.data(),
+                                    nullptr) == 0;
     };
     bwps::ImportDocuments documents(
         c->FileNumber, length, data,
@@ -2233,8 +2250,9 @@ int ImportDataFileFromText(TransferContext* c)
         return finish(false);
     }
     ToTextStart(text.get(), why);
-    ahead.Drop();
+    dropAhead();
     askedAhead = 0;
+    askTogether = kBatchRecords / 4;
     if (passing) {
         passing.reset();
         passing.emplace("RSImportWriting", total);

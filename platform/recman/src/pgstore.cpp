@@ -12,6 +12,8 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "recman.h"
 
@@ -527,6 +529,10 @@ namespace {
 std::string arrayOf(char type, const std::vector<const std::string*>& values)
 {
     std::string out;
+    size_t size = 20;
+    for (const std::string* v : values)
+        size += 4 + v->size();
+    out.reserve(size);
     const auto put = [&out](uint32_t v) {
         const uint32_t be = htobe32(v);
         out.append(reinterpret_cast<const char*>(&be), 4);
@@ -1395,17 +1401,26 @@ void PgFile::readAhead(const std::vector<AheadRead>& reads)
                 continue;
             const std::vector<const AheadRead*>& group = of[i];
             PgFile& f = *group.front()->file;
+            // the rows of a read of many values, by value
+            std::unordered_multimap<std::string_view, int> byValue;
+            if (group.size() > 1)
+                for (int k = 0; k < PQntuples(r.r); ++k)
+                    byValue.emplace(
+                        std::string_view(PQgetvalue(r.r, k, 3), size_t(PQgetlength(r.r, k, 3))), k);
             for (const AheadRead* g : group) {
                 RowSet rows;
                 bool fits = true;
                 if (group.size() == 1) {
                     fits = f.rowsOf(r.r, rows) == 0;
                 } else {
-                    for (int k = 0; k < PQntuples(r.r); ++k) {
+                    // in the order the server gave them
+                    std::vector<int> found;
+                    const auto [from, to] = byValue.equal_range(g->enc);
+                    for (auto at = from; at != to; ++at)
+                        found.push_back(at->second);
+                    std::sort(found.begin(), found.end());
+                    for (const int k : found) {
                         const size_t len = size_t(PQgetlength(r.r, k, 2));
-                        if (size_t(PQgetlength(r.r, k, 3)) != g->enc.size() ||
-                            std::memcmp(PQgetvalue(r.r, k, 3), g->enc.data(), g->enc.size()) != 0)
-                            continue;
                         fits = fits && f.rowFits(len) == 0;
                         rows.add(uint32_t(getI8(r.r, k, 0)), getI8(r.r, k, 1),
                                  reinterpret_cast<const uint8_t*>(PQgetvalue(r.r, k, 2)), len);
