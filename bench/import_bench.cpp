@@ -411,8 +411,7 @@ Counted MeasureCounted(const std::vector<std::string>& args, const std::string& 
 }
 
 constexpr const char* kVerifyAll =
-    "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nanswer "
-    "Continue\nanswer Continue\nkey Esc\n";
+    "type A\nkey Enter\ntype Verify\nkey F10\nanswer Continue\nanswer Continue\nkey Esc\n";
 
 // The whole-file runs of one company at both sizes, by name and size.
 struct Walk {
@@ -471,16 +470,16 @@ std::vector<Walk> Walks(const std::string& bwpos, const std::string& folder,
 int WalksAtSize(const std::string& bwpos, const std::string& folder, const std::string& server)
 {
     // The release before on the server at 210,000 products: seconds and
-    // round trips.
+    // round trips (-1: not counted).
     struct Before {
         const char* name;
         double seconds;
         long trips;
     };
-    const Before before[] = {{"export", 48.4, 420341},
+    const Before before[] = {{"export", 7.64, 1983},
                              {"import --update", 101.0, 630478},
-                             {"import of new products", 98.0, 600448},
-                             {"Verify All", 33.8, 526295}};
+                             {"import of new products", 51.7, 600000},
+                             {"Verify All", 8.97, -1}};
     const std::vector<Walk> local = Walks(bwpos, folder + "/local", "");
     std::vector<Walk> remote;
     if (!server.empty())
@@ -494,7 +493,10 @@ int WalksAtSize(const std::string& bwpos, const std::string& folder, const std::
         for (const Before& b : before)
             if (l.name == b.name && l.records >= 200000) {
                 char text[64];
-                std::snprintf(text, sizeof text, "%.1f s, %ld", b.seconds, b.trips);
+                if (b.trips >= 0)
+                    std::snprintf(text, sizeof text, "%.2f s, %ld", b.seconds, b.trips);
+                else
+                    std::snprintf(text, sizeof text, "%.2f s", b.seconds);
                 was = text;
             }
         std::printf("%-24s %8ld %10.2f", l.name.c_str(), l.records, l.counted.run.seconds);

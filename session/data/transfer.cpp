@@ -2017,6 +2017,73 @@ int ImportDataFileFromText(TransferContext* c)
             return false;
         return data.Get(B_GET_EQUAL, key, stored.data(), length).Ok();
     };
+    // On a server the checks of the keys are asked ahead, many lines at a
+    // time: the lines after the one at hand are read (and the text put
+    // back) and a get equal of each one's key announced, so that one round
+    // trip answers the checks of those lines (the keys of a text are
+    // different: none is asked twice). The first pass asks a batch's lines
+    // together; the writing pass a quarter of them, since each write looks
+    // through the answers not read yet. A local file reads when asked.
+    const bool onServer = RecmanOnServer(GetDataFilePath(c->FileNumber)) == 1;
+    const bool asksAhead = onServer && (shape.unique || lineKeyed);
+    int askTogether = kBatchRecords;
+    std::vector<bwps::KeyBuffer> aheadKeys;
+    std::vector<const void*> aheadAsked;
+    std::vector<uint16_t> aheadHandles;
+    bool aheadSent = false;
+    const auto dropAhead = [&] {
+        if (aheadSent)
+            RecmanReadAhead(0, nullptr, nullptr, nullptr);
+        aheadSent = false;
+    };
+    struct DropAhead {
+        const decltype(dropAhead)& drop;
+        ~DropAhead() { drop(); }
+    } dropAtEnd{dropAhead};
+    int askedAhead = 0;  // lines asked ahead and not checked yet
+    auto keyOf = [&](const uint8_t* r, bwps::KeyBuffer& k) {
+        k.Clear();
+        if (shape.unique)
+            shape.Of(r, reinterpret_cast<char*>(k.bytes));
+        else
+            linesOf->Key(r, reinterpret_cast<char*>(k.bytes));
+    };
+    auto askAhead = [&](const uint8_t* first) {
+        if (!asksAhead || askedAhead-- > 0)
+            return;
+        dropAhead();
+        askedAhead = askTogether - 1;
+        aheadKeys.resize(static_cast<size_t>(askTogether));
+        keyOf(first, aheadKeys[0]);
+        size_t asked = 1;
+        const off_t at = ::ftello(text.get());
+        const int lineNumber = c->LineNumber;
+        char error[sizeof c->Error];
+        std::memcpy(error, c->Error, sizeof error);
+        std::vector<uint8_t> next(static_cast<size_t>(c->RecordLength));
+        std::string following;
+        bool beyond = false;
+        while (asked < aheadKeys.size() && NextLine(text.get(), following, c->LineLength, beyond)) {
+            ++c->LineNumber;
+            if (beyond)
+                break;
+            if (following.empty())
+                continue;
+            if (!FillRecord(c, columns, following, next.data()))
+                break;
+            keyOf(next.data(), aheadKeys[asked++]);
+        }
+        std::clearerr(text.get());
+        ::fseeko(text.get(), at, SEEK_SET);
+        c->LineNumber = lineNumber;
+        std::memcpy(c->Error, error, sizeof error);
+        aheadAsked.clear();
+        for (size_t i = 0; i < asked; ++i)
+            aheadAsked.push_back(aheadKeys[i].bytes);
+        aheadHandles.assign(asked, data.Handle());
+        aheadSent = RecmanReadAhead(static_cast<int>(asked), aheadHandles.data(), aheadAsked.data(),
+                                    nullptr) == 0;
+    };
     bwps::ImportDocuments documents(
         c->FileNumber, length, data,
         [&columns, length](const uint8_t* held, const uint8_t* line, uint8_t* merged) {
@@ -2081,6 +2148,7 @@ int ImportDataFileFromText(TransferContext* c)
         }
         if (!FillRecord(c, columns, line, record))
             return finish(false);
+        askAhead(record);
         c->Exists = exists(record) ? 1 : 0;
         if (!c->Exists)
             OntoNewRecord(start, columns, record, length);
@@ -2182,6 +2250,9 @@ int ImportDataFileFromText(TransferContext* c)
         return finish(false);
     }
     ToTextStart(text.get(), why);
+    dropAhead();
+    askedAhead = 0;
+    askTogether = kBatchRecords / 4;
     if (passing) {
         passing.reset();
         passing.emplace("RSImportWriting", total);
@@ -2199,6 +2270,13 @@ int ImportDataFileFromText(TransferContext* c)
                                                    " were written, the lines after them were not"));
         return finish(false);
     };
+    // On a server a batch's writes go with its next statement there, many
+    // in one round trip, and their status comes at the latest with the
+    // commit. A batch of which one fails is written again one write at a
+    // time, so that the line that fails is the one named.
+    bool deferring = onServer;
+    if (deferring)
+        data.DeferWrites();
     lines = 0;
     bool more = true;
     while (more) {
@@ -2218,6 +2296,8 @@ int ImportDataFileFromText(TransferContext* c)
                                    WriteFailure(c, batch.Begun().status) + ")");
             }
             bool changedMeanwhile = false;
+            bool oneByOne = false;
+            askedAhead = 0;
             int inBatch = 0;
             more = false;
             std::vector<uint8_t> writing;  // the first line of the document being written
@@ -2256,6 +2336,7 @@ int ImportDataFileFromText(TransferContext* c)
                     ++c->RecordCount;
                     continue;
                 }
+                askAhead(record);
                 const bool found = exists(record);
                 c->Exists = found ? 1 : 0;
                 if (!found)
@@ -2285,6 +2366,10 @@ int ImportDataFileFromText(TransferContext* c)
                     op = B_INSERT;
                     status = data.Write(B_INSERT, record, length, &keyBuffer).status;
                 }
+                if (status != 0 && deferring) {
+                    oneByOne = true;
+                    break;
+                }
                 if (status == B_CONFLICT && attempt < kAttempts) {
                     changedMeanwhile = true;
                     break;
@@ -2301,6 +2386,17 @@ int ImportDataFileFromText(TransferContext* c)
                 ++c->RecordCount;
                 ++inBatch;
             }
+            if (oneByOne) {
+                batch.Abort();
+                deferring = false;
+                RecmanDeferWrites(data.Handle(), 0);
+                c->RecordCount = recordsBefore;
+                lines = linesBefore;
+                if (::fseeko(text.get(), batchStart, SEEK_SET) != 0)
+                    return failWriting(NameOf(c) + ": the text file cannot be read again");
+                --attempt;
+                continue;
+            }
             if (changedMeanwhile) {
                 batch.Abort();
                 c->RecordCount = recordsBefore;
@@ -2313,6 +2409,16 @@ int ImportDataFileFromText(TransferContext* c)
             if (std::ferror(text.get()))
                 return failWriting(NameOf(c) + ": the text file cannot be read");
             const bwps::Status committed = batch.Commit();
+            if (!committed.Ok() && deferring && !bwps::WriteBatch::Stands()) {
+                deferring = false;
+                RecmanDeferWrites(data.Handle(), 0);
+                c->RecordCount = recordsBefore;
+                lines = linesBefore;
+                if (::fseeko(text.get(), batchStart, SEEK_SET) != 0)
+                    return failWriting(NameOf(c) + ": the text file cannot be read again");
+                --attempt;
+                continue;
+            }
             if (!committed.Ok()) {
                 committed.Report();
                 c->RecordCount = recordsBefore;

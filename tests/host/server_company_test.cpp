@@ -135,6 +135,77 @@ TEST_F(ServerCompanyTest, ACompanyOnTheServerIsListedExportedImportedAndOpenedAs
     EXPECT_TRUE(Has(o, "banner \"Server Shop\"")) << o.out;
 }
 
+// An import into a company on the server writes what it writes into a
+// local one, batch by batch: new products over three batches, --update of
+// changed and new ones, and a batch that fails in the middle (a ledger
+// transaction's automatic key given twice, which only the write can find):
+// the failing line is named, the batches before it are there and nothing
+// of its own batch is.
+TEST_F(ServerCompanyTest, AnImportWritesOnTheServerWhatItWritesInALocalCompany)
+{
+    const std::string local = scratch_ + "/local";
+    const std::string remote = scratch_ + "/remote";
+    ASSERT_EQ(Bwpos({"create-company", local, "Shop"}).status, 0);
+    CreateOnServer(remote, Schema("bulk"));
+    const std::string products = scratch_ + "/products.csv";
+    const std::string changes = scratch_ + "/changes.csv";
+    const std::string ledger = scratch_ + "/ledger.csv";
+    {
+        std::ofstream p(products), c(changes), l(ledger);
+        for (int i = 1; i <= 2500; ++i)
+            p << "\"P" << 10000 + i << "\",\"Product " << i << "\"\n";
+        // every third product: half of them changed, the rest as they are, and
+        // 100 new
+        for (int i = 3; i <= 2800; i += 3)
+            c << "\"P" << 10000 + i << "\",\"" << (i % 2 == 0 ? "Changed " : "Product ") << i
+              << "\"\n";
+        for (int i = 1; i <= 1500; ++i)
+            l << "GJ," << i << ",01/02/2026," << (i == 1200 ? 1100 : i) << "\n";
+    }
+    struct Step {
+        const char* what;
+        std::vector<std::string> args;  // after --company DIR
+        int file;
+        const char* says;  // what a failed run says; null when it succeeds
+    } const steps[] = {
+        {"new products", {"import", "20", products, "--columns", "1,2"}, 20, nullptr},
+        {"--update", {"import", "--update", "20", changes, "--columns", "1,2"}, 20, nullptr},
+        {"a batch failing in the middle",
+         {"import", "13", ledger, "--columns", "1,2,3,10"},
+         13,
+         "ledger.csv, line 1200: the record already exists; lines 1 to 1000 were written, the "
+         "lines after them were not"},
+    };
+    for (const Step& step : steps) {
+        std::string exported[2];
+        for (int at = 0; at < 2; ++at) {
+            const std::string& company = at == 0 ? local : remote;
+            std::vector<std::string> args{step.args.front(), "--company", company};
+            args.insert(args.end(), step.args.begin() + 1, step.args.end());
+            const Outcome o = Bwpos(args);
+            if (step.says == nullptr) {
+                EXPECT_EQ(o.status, 0) << step.what << " " << company << ": " << o.out;
+            } else {
+                EXPECT_NE(o.status, 0) << step.what << " " << company << ": " << o.out;
+                EXPECT_TRUE(Has(o, step.says)) << step.what << " " << company << ": " << o.out;
+            }
+            const std::string text = scratch_ + "/exported.csv";
+            ASSERT_EQ(
+                Bwpos({"export", "--company", company, std::to_string(step.file), text}).status, 0);
+            exported[at] = bwpstest::ReadFileText(text);
+        }
+        EXPECT_EQ(exported[1], exported[0]) << step.what;
+        const std::string& text = exported[1];
+        const auto lines = std::count(text.begin(), text.end(), '\n');
+        EXPECT_EQ(lines, step.file == 20 ? (step.args[1] == "--update" ? 2600 : 2500) : 1000)
+            << step.what;
+        if (step.file == 20 && step.args[1] == "--update") {
+            EXPECT_TRUE(text.find("\"P12502\",\"Changed 2502\"") != std::string::npos);
+            EXPECT_TRUE(text.find("\"P12799\",\"Product 2799\"") != std::string::npos);
+        }
+    }
+}
+
 TEST_F(ServerCompanyTest, CreateCompanyRefusesWhatWouldLeakAPasswordOrReplaceACompany)
 {
     const std::string uri = ServerUri();

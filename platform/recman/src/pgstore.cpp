@@ -11,6 +11,9 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "recman.h"
 
@@ -520,6 +523,69 @@ PGresult* PgConn::execPrepared(const std::string& name, const std::string& sql, 
     return r;
 }
 
+namespace {
+// A one-dimensional array of values already in the server's binary form
+// of its element type ('8' int8, '4' int4, 'b' bytea).
+std::string arrayOf(char type, const std::vector<const std::string*>& values)
+{
+    std::string out;
+    size_t size = 20;
+    for (const std::string* v : values)
+        size += 4 + v->size();
+    out.reserve(size);
+    const auto put = [&out](uint32_t v) {
+        const uint32_t be = htobe32(v);
+        out.append(reinterpret_cast<const char*>(&be), 4);
+    };
+    put(1);  // dimensions
+    put(0);  // no nulls
+    put(type == '8' ? 20 : type == '4' ? 23 : 17);
+    put(uint32_t(values.size()));
+    put(1);  // lower bound
+    for (const std::string* v : values) {
+        put(uint32_t(v->size()));
+        out += *v;
+    }
+    return out;
+}
+
+// The writes that waited, those of one statement next to each other (each
+// record once) made one statement of many rows.
+std::vector<PgConn::Later> joinRows(std::vector<PgConn::Later> writes)
+{
+    std::vector<PgConn::Later> out;
+    for (size_t i = 0; i < writes.size();) {
+        size_t end = i + 1;
+        if (!writes[i].rowsSql.empty()) {
+            std::set<uint32_t> records{writes[i].pos};
+            while (end < writes.size() && writes[end].rowsName == writes[i].rowsName &&
+                   writes[end].params.size() == writes[i].params.size() &&
+                   (writes[end].pos == 0 || records.insert(writes[end].pos).second))
+                ++end;
+        }
+        if (end == i + 1) {
+            out.push_back(std::move(writes[i++]));
+            continue;
+        }
+        PgConn::Later rows;
+        rows.name = writes[i].rowsName;
+        rows.sql = writes[i].rowsSql;
+        rows.file = writes[i].file;
+        rows.update = writes[i].update;
+        const size_t n = writes[i].params.size();
+        for (size_t k = 0; k < n; ++k) {
+            std::vector<const std::string*> column;
+            for (size_t j = i; j < end; ++j)
+                column.push_back(&writes[j].params[k]);
+            rows.params.push_back(arrayOf(writes[i].types[k], column));
+        }
+        out.push_back(std::move(rows));
+        i = end;
+    }
+    return out;
+}
+}  // namespace
+
 int PgConn::pipeline(std::vector<Step>& steps)
 {
     auto fail = [&steps](int st) {
@@ -536,8 +602,8 @@ int PgConn::pipeline(std::vector<Step>& steps)
     if (PQenterPipelineMode(pg) != 1) {
         // one at a time
         int st = 0;
-        std::vector<Later> out;
-        out.swap(pending);
+        std::vector<Later> out = joinRows(std::move(pending));
+        pending.clear();
         writesPending = 0;
         for (const Later& q : out) {
             if (st)
@@ -584,8 +650,8 @@ int PgConn::pipeline(std::vector<Step>& steps)
     std::vector<Sent> sent;
     std::set<std::string> preparing;
     bool ok = true;
-    std::vector<Later> out;
-    out.swap(pending);
+    std::vector<Later> out = joinRows(std::move(pending));
+    pending.clear();
     writesPending = 0;
     std::vector<const char*> values;
     std::vector<int> lengths;
@@ -1335,17 +1401,26 @@ void PgFile::readAhead(const std::vector<AheadRead>& reads)
                 continue;
             const std::vector<const AheadRead*>& group = of[i];
             PgFile& f = *group.front()->file;
+            // the rows of a read of many values, by value
+            std::unordered_multimap<std::string_view, int> byValue;
+            if (group.size() > 1)
+                for (int k = 0; k < PQntuples(r.r); ++k)
+                    byValue.emplace(
+                        std::string_view(PQgetvalue(r.r, k, 3), size_t(PQgetlength(r.r, k, 3))), k);
             for (const AheadRead* g : group) {
                 RowSet rows;
                 bool fits = true;
                 if (group.size() == 1) {
                     fits = f.rowsOf(r.r, rows) == 0;
                 } else {
-                    for (int k = 0; k < PQntuples(r.r); ++k) {
+                    // in the order the server gave them
+                    std::vector<int> found;
+                    const auto [from, to] = byValue.equal_range(g->enc);
+                    for (auto at = from; at != to; ++at)
+                        found.push_back(at->second);
+                    std::sort(found.begin(), found.end());
+                    for (const int k : found) {
                         const size_t len = size_t(PQgetlength(r.r, k, 2));
-                        if (size_t(PQgetlength(r.r, k, 3)) != g->enc.size() ||
-                            std::memcmp(PQgetvalue(r.r, k, 3), g->enc.data(), g->enc.size()) != 0)
-                            continue;
                         fits = fits && f.rowFits(len) == 0;
                         rows.add(uint32_t(getI8(r.r, k, 0)), getI8(r.r, k, 1),
                                  reinterpret_cast<const uint8_t*>(PQgetvalue(r.r, k, 2)), len);
@@ -1537,7 +1612,7 @@ int PgFile::writeInsert(const std::vector<uint8_t>& data, int64_t ver,
 
 namespace {
 // Writes that wait for one connection, at most: then they are sent.
-constexpr size_t kWritesWaiting = 256;
+constexpr size_t kWritesWaiting = 1000;
 }  // namespace
 
 bool PgFile::canWait() const
@@ -1546,10 +1621,17 @@ bool PgFile::canWait() const
            !conn_->snapshot && conn_->laterFailed == 0;
 }
 
-int PgFile::writeLaterOf(std::string name, std::string sql, const void* params, bool update)
+int PgFile::writeLaterOf(std::string name, std::string sql, const void* params, bool update,
+                         std::string rowsSql, std::string types, uint32_t pos)
 {
     const auto& p = *static_cast<const Params*>(params);
     PgConn::Later l;
+    if (!rowsSql.empty()) {
+        l.rowsName = name + "_rows";
+        l.rowsSql = std::move(rowsSql);
+        l.types = std::move(types);
+        l.pos = pos;
+    }
     l.name = std::move(name);
     l.sql = std::move(sql);
     l.params.reserve(size_t(p.n));
@@ -1586,9 +1668,23 @@ int PgFile::insert(const std::vector<uint8_t>& data, int64_t ver,
         InsertRow(cols_, data, ver, gen_, encs, cols, vals, p);
         conn_->forgetAhead(tbl_, 0, &encs);
         pos = 0;
-        return writeLaterOf(tag_ + "insl",
-                            "INSERT INTO " + tbl_ + "(" + cols + ") VALUES(" + vals + ")", &p,
-                            false);
+        // many together: each column an array, the rows inserted in their
+        // order (positions ascend as they were written)
+        std::string types = "84b", as = "c0, c1, c2", from;
+        for (size_t i = 0; i < cols_.size(); ++i) {
+            types += 'b';
+            as += ", c" + std::to_string(i + 3);
+        }
+        for (size_t i = 0; i < types.size(); ++i)
+            from += (i ? ", $" : "$") + std::to_string(i + 1) +
+                    (types[i] == '8'   ? "::int8[]"
+                     : types[i] == '4' ? "::int4[]"
+                                       : "::bytea[]");
+        return writeLaterOf(
+            tag_ + "insl", "INSERT INTO " + tbl_ + "(" + cols + ") VALUES(" + vals + ")", &p, false,
+            "INSERT INTO " + tbl_ + "(" + cols + ") SELECT " + as + " FROM unnest(" + from +
+                ") WITH ORDINALITY AS r(" + as + ", o) ORDER BY o",
+            types);
     }
     for (int attempt = 0;; ++attempt) {
         std::vector<std::string> mine;
@@ -1665,7 +1761,36 @@ int PgFile::update(uint32_t pos, int64_t ver, const std::vector<uint8_t>& data,
                 if (changed[i])
                     p.bytes(encs[i]);
             ownWritten(pos, ver + 1, data);
-            return writeLaterOf(tag_ + tag + "_l", laterSql(sql), &p, true);
+            // many together: each parameter an array; when one of them
+            // writes nothing the statement fails as the first such one
+            // would alone (see laterSql)
+            std::string types = "b48844", as = "d, g, p, v, l, lp", set;
+            for (size_t i = 0; i < cols_.size(); ++i)
+                if (changed[i]) {
+                    types += 'b';
+                    as += ", k" + std::to_string(i);
+                    set += ", " + cols_[i] + " = a.k" + std::to_string(i);
+                }
+            std::string from;
+            for (size_t i = 0; i < types.size(); ++i)
+                from += (i ? ", $" : "$") + std::to_string(i + 1) +
+                        (types[i] == '8'   ? "::int8[]"
+                         : types[i] == '4' ? "::int4[]"
+                                           : "::bytea[]");
+            const std::string rows =
+                "WITH a AS (SELECT * FROM unnest(" + from + ") WITH ORDINALITY AS a(" + as +
+                ", o)), w AS (UPDATE " + tbl_ + " t SET data = a.d, ver = t.ver + 1, gen = a.g" +
+                set +
+                " FROM a WHERE t.pos = a.p AND t.ver = a.v AND"
+                " pg_try_advisory_xact_lock_shared(a.l, a.lp) RETURNING a.o),"
+                " f AS (SELECT a.p, a.v FROM a WHERE a.o NOT IN (SELECT o FROM w)"
+                " ORDER BY a.o LIMIT 1), n AS (SELECT count(*)::int AS n FROM f)"
+                " SELECT CASE WHEN n = 0 THEN 1"
+                " WHEN EXISTS (SELECT 1 FROM " +
+                tbl_ +
+                " t, f WHERE t.pos = f.p AND t.ver = f.v) THEN 1 / (n * 0)"
+                " ELSE 2147483647 + n END FROM n";
+            return writeLaterOf(tag_ + tag + "_l", laterSql(sql), &p, true, rows, types, pos);
         }
     }
     for (int attempt = 0;; ++attempt) {

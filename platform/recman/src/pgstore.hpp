@@ -110,6 +110,14 @@ public:
         std::vector<std::string> params;  // binary
         std::string file;                 // the file a write is of
         bool update = false;              // an update or delete (else an insert)
+        // A write that goes together with the writes of the same statement
+        // next to it as one statement of many rows (at most one write of a
+        // record there): that statement's name and text, each of its
+        // parameters an array of the rows' values, their types ('8' int8,
+        // '4' int4, 'b' bytea), and the record written (0 for an insert).
+        // Empty for a write that goes alone.
+        std::string rowsName, rowsSql, types;
+        uint32_t pos = 0;
     };
     std::vector<Later> pending;
     size_t writesPending = 0;  // of them, writes
@@ -319,7 +327,8 @@ private:
     bool canWait() const;
     // Queues a write of prepared statement `name` with `params` (a Params);
     // 0, or the status of sending them when many wait.
-    int writeLaterOf(std::string name, std::string sql, const void* params, bool update);
+    int writeLaterOf(std::string name, std::string sql, const void* params, bool update,
+                     std::string rowsSql = {}, std::string types = {}, uint32_t pos = 0);
     std::string laterSql(const std::string& write) const;
 
     std::shared_ptr<PgConn> conn_;
