@@ -12,7 +12,9 @@ extern "C" {
  * when it is inserted. A file whose bytes must be the same wherever it is
  * made (a base file a build writes) is given an id derived from its name
  * and contents instead: `id` (not 0) replaces it, and each record's version
- * becomes one derived from `id` and the record's position; with the file
+ * becomes one derived from `id` and the record's position, and the file is
+ * written out again from its records, so that its bytes follow from them
+ * alone; with the file
  * open on `handle` in this process alone and no transaction open. 0, 30 for
  * a file of a server folder, 85 when it cannot be changed now. */
 RECMAN_API int RecmanSetFileId(uint16_t handle, int64_t id);

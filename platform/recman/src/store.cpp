@@ -2491,6 +2491,15 @@ int File::setFileId(int64_t id)
     }
     if (!(st = endStep(st)))
         st = syncCommitted();
+    if (!st) {
+        // Where a record's drawn version took fewer bytes than the one
+        // given here, the update moved its row within the page; the file is
+        // written out again from its rows alone, so that its bytes follow
+        // from what it holds, not from the versions its inserts drew.
+        dropStatements();
+        const int rc = sqlite3_exec(db_, "VACUUM", nullptr, nullptr, nullptr);
+        st = rc == SQLITE_OK ? syncCommitted() : statusOf(db_, rc);
+    }
     if (!st)
         fileId_ = uint64_t(id);
     return st;
