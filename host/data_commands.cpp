@@ -224,8 +224,11 @@ struct Args {
 // transfer's error says which lines). A request to end (SIGTERM) and a
 // hangup stop it the same way. The signal that stopped it, 0 while none.
 volatile std::sig_atomic_t g_interrupted = 0;
-// New sales an import brought in already marked posted.
+// New sales an import brought in already marked posted, and the last line
+// counted: a batch written again (another station changed a record, or the
+// server took its rows one by one) comes by its lines a second time.
 int g_postedSales = 0;
+int g_postedThrough = 0;
 // The first line the import took as a record: its number and its text. A
 // first line that names the columns in other words than the dictionary's
 // is taken as a record too, and the closing line shows it.
@@ -309,8 +312,10 @@ int ImportCallback(TransferContext* c)
         if (c->FileNumber == bwps::No(bwps::FileNo::SalesHeader) && !c->Exists &&
             c->RecordLength >= static_cast<int32_t>(sizeof sale)) {
             std::memcpy(&sale, c->Record, sizeof sale);
-            if (sale.Flags & SALE_POSTED)
+            if ((sale.Flags & SALE_POSTED) && c->LineNumber > g_postedThrough) {
                 ++g_postedSales;
+                g_postedThrough = c->LineNumber;
+            }
         }
     }
     return 1;
@@ -557,6 +562,8 @@ int RunDataCommand(int argc, char** argv)
         } else {
             c.Callback = ImportCallback;
             c.CallbackData = a.update ? &c : nullptr;
+            g_postedSales = g_postedThrough = g_firstTakenLine = 0;
+            g_firstTakenText.clear();
             struct sigaction stop {
             }, before[std::size(kStoppingSignals)]{};
             stop.sa_handler = OnInterrupt;
