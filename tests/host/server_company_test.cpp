@@ -72,39 +72,11 @@ protected:
         ASSERT_EQ(o.status, 0) << o.out;
     }
 
-    // bwpos with the arguments in a process of its own, its input and
-    // output /dev/null, killed (SIGKILL) as soon as `ready` says so; false
-    // when it ended before. It is held (SIGSTOP) while `ready` looks, and
-    // runs between looks for a while that grows up to 20 ms.
+    // bwpos with the arguments killed (SIGKILL) as soon as `ready` says so;
+    // false when it ended before.
     bool KilledOnceReady(const std::vector<std::string>& args, const std::function<bool()>& ready)
     {
-        const std::string bwpos = program_ + "/bwpos";
-        std::vector<const char*> argv{bwpos.c_str()};
-        for (const std::string& a : args)
-            argv.push_back(a.c_str());
-        argv.push_back(nullptr);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execv(bwpos.c_str(), const_cast<char* const*>(argv.data()));
-            ::_exit(127);
-        }
-        int status = 0;
-        for (int slice = 1;; slice = std::min(2 * slice, 20)) {
-            ::kill(child, SIGSTOP);
-            if (::waitpid(child, &status, WUNTRACED) == child && !WIFSTOPPED(status))
-                return false;
-            if (ready())
-                break;
-            ::kill(child, SIGCONT);
-            std::this_thread::sleep_for(std::chrono::milliseconds(slice));
-        }
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        return true;
+        return bwpstest::SignalBwposOnceReady(program_, args, "", ready, SIGKILL, 20) != -1;
     }
 
     static bool Has(const Outcome& o, const std::string& text)

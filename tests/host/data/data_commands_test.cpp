@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -793,46 +792,6 @@ std::map<std::string, uintmax_t> AsideFiles(const std::string& folder)
     return found;
 }
 
-// Runs bwpos with the arguments (its output in `log`), holds it (SIGSTOP)
-// as soon as `ready` says so, and sends it `signal` there: held while
-// `ready` looks, it runs between looks for a while that grows up to a tenth
-// of a second. Its wait status; -1 when it ended before it was ready.
-int SignalOnceReady(const std::string& program, const std::vector<std::string>& args,
-                    const std::string& log, const std::function<bool()>& ready, int signal)
-{
-    std::vector<const char*> argv{program.c_str()};
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        if (in < 0 || ::dup2(in, STDIN_FILENO) < 0 ||
-            std::freopen(log.c_str(), "w", stdout) == nullptr ||
-            ::dup2(::fileno(stdout), STDERR_FILENO) < 0)
-            ::_exit(126);
-        ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
-        ::_exit(127);
-    }
-    int status = 0;
-    for (int slice = 5;; slice = std::min(2 * slice, 100)) {
-        ::kill(pid, SIGSTOP);
-        if (::waitpid(pid, &status, WUNTRACED) == pid && !WIFSTOPPED(status))
-            return -1;
-        if (ready())
-            break;
-        ::kill(pid, SIGCONT);
-        std::this_thread::sleep_for(std::chrono::milliseconds(slice));
-    }
-    ::kill(pid, signal);
-    ::kill(pid, SIGCONT);
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return status;
-}
-
 // Ctrl+C, SIGTERM or a hangup while an export writes stops it: the target
 // keeps what it held, the text written aside is gone, a line names the
 // signal and the exit status is 27.
@@ -858,15 +817,15 @@ TEST_F(DataCommandsTest, ASignalWhileExportingLeavesTheTargetAsItWas)
         SCOPED_TRACE(c.named);
         std::ofstream(target, std::ios::binary | std::ios::trunc) << "the older text\n";
         const std::string log = scratch_ + "/export.log";
-        const int status = SignalOnceReady(
-            program_ + "/bwpos", {"export", "--company", company_, "20", target}, log,
+        const int status = bwpstest::SignalBwposOnceReady(
+            program_, {"export", "--company", company_, "20", target}, log,
             [&] {
                 for (const auto& [name, size] : AsideFiles(folder))
                     if (size > 0)
                         return true;
                 return false;
             },
-            c.signal);
+            c.signal, 100);
         ASSERT_NE(status, -1) << "the export ended before it wrote: " << Read(log);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 27) << Read(log);
@@ -901,16 +860,15 @@ TEST_F(DataCommandsTest, ASignalWhileBackingUpLeavesNoArchive)
     for (const int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         const std::string log = scratch_ + "/backup.log";
-        const int status = SignalOnceReady(
-            program_ + "/bwpos", {"--company", company_, "--user", "", "--script", script, "112"},
-            log,
+        const int status = bwpstest::SignalBwposOnceReady(
+            program_, {"--company", company_, "--user", "", "--script", script, "112"}, log,
             [&] {
                 for (const auto& [name, size] : AsideFiles(backups))
                     if (size > 0)
                         return true;
                 return false;
             },
-            signal);
+            signal, 100);
         ASSERT_NE(status, -1) << "the backup ended before it wrote: " << Read(log);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 27) << Read(log);
