@@ -1,9 +1,11 @@
 // bwpos create-company DIR NAME [--server URI [--schema NAME]]
+#include "aside_file.h"
 #include "host/commands.h"
 #include "host/host_framework.h"
 #include "host/options.h"
 #include "host/sample_store.h"
 #include "host/subcommand.h"
+#include "recman.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -213,6 +216,31 @@ private:
     int fd_ = -1;
 };
 
+void AddFileName(const char* name, void* context)
+{
+    static_cast<std::vector<std::string>*>(context)->push_back(name);
+}
+
+// Removes every data file a server folder's schema holds; false with a line
+// saying why.
+bool RemoveServerFiles(const std::string& folder, std::string& error)
+{
+    std::vector<std::string> names;
+    if (const int status = RecmanListFiles(folder.c_str(), AddFileName, &names); status != 0) {
+        error = "the server's files cannot be listed (record-manager status " +
+                std::to_string(status) + ")";
+        return false;
+    }
+    for (const std::string& name : names)
+        if (const int status = RecmanRemoveFile((folder + "/" + name).c_str());
+            status != 0 && status != B_FILE_NOT_FOUND) {
+            error = name + " on the server cannot be removed (record-manager status " +
+                    std::to_string(status) + ")";
+            return false;
+        }
+    return true;
+}
+
 }  // namespace
 
 int CreateCompany(Host& h, const std::string& folder, const std::string& given,
@@ -265,36 +293,49 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& given,
     if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
         return Fail(shown + " is a file, not a folder", kExitCompany);
     const std::string conf = folder + "/SERVER.CONF";
-    // A company of the folder is made under the creation's marker; one
-    // that a stopped run left is finished.
-    const bool marked = server.uri.empty() && !fs::exists(conf, ec);
+    // A company is made under the creation's marker (in the folder, also for
+    // a company on a server); one that a stopped run left is finished.
+    const bool marked = !server.uri.empty() || !fs::exists(conf, ec);
     const int creation = marked ? CreationState(folder) : 0;
     if (creation == 2)
         return Fail("a create-company is making a company in " + shown + " now; wait for it to end",
                     kExitCompany);
     // A company on a server: the folder and its connection file come first,
-    // so that every check below asks the server for the data files.
+    // so that every check below asks the server for the data files. The
+    // connection file of a creation that was stopped is taken again where it
+    // names the same server and schema: one the marker vouches for, or one
+    // written just before the stop, whose schema holds no data file yet.
+    const std::string confText =
+        server.uri + "\n" + (server.schema.empty() ? "" : "schema " + server.schema + "\n");
     bool confWritten = false;
-    if (!server.uri.empty()) {
-        if (fs::exists(conf, ec))
+    bool confTaken = false;
+    if (!server.uri.empty() && fs::exists(conf, ec)) {
+        std::ifstream in(conf);
+        const std::string held((std::istreambuf_iterator<char>(in)), {});
+        confTaken = held == confText && ServerProblem(folder).empty() &&
+                    (creation == 1 || !h.libs.FilesInFolder(folder.c_str()));
+        if (!confTaken)
             return Fail(
                 shown + " already holds a connection file (SERVER.CONF); it is not replaced",
                 kExitCompany);
+    }
+    if (!server.uri.empty() && !confTaken) {
         fs::create_directories(folder, ec);
         if (ec)
             return Fail("cannot create the folder " + shown + ": " + ec.message(), kExitCompany);
-        std::ofstream out(conf);
-        out << server.uri << "\n";
-        if (!server.schema.empty())
-            out << "schema " << server.schema << "\n";
-        out.close();
-        if (!out)
+        // written aside and put in place whole: a stop leaves it whole or
+        // absent
+        bwps::AsideFile out;
+        if (!out.Make(conf) ||
+            ::write(out.Descriptor(), confText.data(), confText.size()) !=
+                static_cast<ssize_t>(confText.size()) ||
+            !out.Place())
             return Fail("cannot write " + Printable(conf) + ": " + std::strerror(errno),
                         kExitCompany);
         confWritten = true;
     }
     auto fail = [&](const std::string& text) {
-        if (confWritten)
+        if (confWritten && creation != 1)
             fs::remove(conf, ec);
         return Fail(text, kExitCompany);
     };
@@ -322,6 +363,9 @@ int CreateCompany(Host& h, const std::string& folder, const std::string& given,
     CreationMarker marker;
     if (creation == 1) {
         if (!marker.TakeLeft(folder, error))
+            return fail("the unfinished company in " + shown + " cannot be finished: " + error);
+        // on a server, the data files the stopped creation made there go too
+        if (!server.uri.empty() && !RemoveServerFiles(folder, error))
             return fail("the unfinished company in " + shown + " cannot be finished: " + error);
     } else if (marked && !marker.Make(folder)) {
         const std::string why = std::strerror(errno);

@@ -15,18 +15,16 @@
 #include "bwps/session.h"
 #include "bwps/table.h"
 #include "bwps/transfer.h"
+#include "fx.h"
 #include "recman.h"
 #include "text_encoding.h"
 
 #include <dlfcn.h>
-#include <signal.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -221,9 +219,10 @@ struct Args {
 
 // Ctrl+C while an import runs stops it at the next line: while it checks,
 // nothing is written; while it writes, the batches before stay (the
-// transfer's error says which lines). A request to end (SIGTERM) and a
-// hangup stop it the same way. The signal that stopped it, 0 while none.
-volatile std::sig_atomic_t g_interrupted = 0;
+// transfer's error says which lines and the signal). A request to end
+// (SIGTERM) and a hangup stop it the same way (FxCatchStopSignals); so do
+// they an export, which leaves its target as it was.
+
 // New sales an import brought in already marked posted, and the last line
 // counted: a batch written again (another station changed a record, or the
 // server took its rows one by one) comes by its lines a second time.
@@ -256,20 +255,6 @@ std::string FirstTaken()
            Printable(g_firstTakenText) + "\"";
 }
 
-void OnInterrupt(int signal)
-{
-    g_interrupted = signal;
-}
-
-// The signals that stop an import between its lines.
-constexpr int kStoppingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// What stopped the import, as the line that says so names it.
-const char* StoppedBy(int signal)
-{
-    return signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "a hangup, SIGHUP" : "Ctrl+C";
-}
-
 std::string LineOf(const TransferContext* c)
 {
     return (std::strcmp(c->Path, "-") == 0 ? std::string("standard input") : std::string(c->Path)) +
@@ -279,21 +264,6 @@ std::string LineOf(const TransferContext* c)
 int ImportCallback(TransferContext* c)
 {
     const bool update = c->CallbackData != nullptr;
-    if (g_interrupted &&
-        (c->Event == TRANSFER_EVENT_SCAN_LINE || c->Event == TRANSFER_EVENT_WRITE_LINE)) {
-        const bool scanning = c->Event == TRANSFER_EVENT_SCAN_LINE;
-        const std::string text = LineOf(c) + ": the import was stopped (" +
-                                 StoppedBy(g_interrupted) + ")" +
-                                 (scanning ? "; nothing was written" : "");
-        std::snprintf(c->Error, sizeof c->Error, "%.*s", static_cast<int>(sizeof c->Error) - 1,
-                      text.c_str());
-        if (scanning) {
-            c->Event = TRANSFER_EVENT_SCAN_FAILED;
-            return 0;
-        }
-        c->Action = TRANSFER_ACTION_STOP;
-        return 1;
-    }
     if (c->Event == TRANSFER_EVENT_SCAN_LINE && c->Exists && !update) {
         const std::string text =
             LineOf(c) +
@@ -547,8 +517,18 @@ int RunDataCommand(int argc, char** argv)
         c.Record = record.data();
         c.RecordLength = static_cast<int32_t>(record.size());
         int ok = 0;
+        FxCatchStopSignals(1);
         if (command == "export") {
             ok = e.Export(&c);
+            if (const int signal = FxStopSignal(); !ok && signal != 0)
+                std::snprintf(
+                    c.Error, sizeof c.Error, "%s",
+                    (std::string("the export was stopped (") + FxStopSignalName(signal) + ")" +
+                     (a.path == "-"
+                          ? "; " + std::to_string(c.LineNumber > 0 ? c.LineNumber - 1 : 0) +
+                                " lines were written to standard output"
+                          : "; " + a.path + " was left as it was"))
+                        .c_str());
             // Written to standard output, the text is all that goes there.
             // The file is named as `files` and the data-file utilities name it.
             if (ok) {
@@ -564,14 +544,7 @@ int RunDataCommand(int argc, char** argv)
             c.CallbackData = a.update ? &c : nullptr;
             g_postedSales = g_postedThrough = g_firstTakenLine = 0;
             g_firstTakenText.clear();
-            struct sigaction stop {
-            }, before[std::size(kStoppingSignals)]{};
-            stop.sa_handler = OnInterrupt;
-            for (size_t i = 0; i < std::size(kStoppingSignals); ++i)
-                ::sigaction(kStoppingSignals[i], &stop, &before[i]);
             ok = e.Import(&c);
-            for (size_t i = 0; i < std::size(kStoppingSignals); ++i)
-                ::sigaction(kStoppingSignals[i], &before[i], nullptr);
             if (ok)
                 SayF(stdout, "Imported %d records into file %d from %s%s.\n",
                      static_cast<int>(c.RecordCount), a.file,
@@ -587,7 +560,8 @@ int RunDataCommand(int argc, char** argv)
         if (!ok)
             status = Fail(c.Error[0] ? bwps::encoding::LocalFromUtf8(c.Error)
                                      : std::string("the transfer failed"),
-                          g_interrupted ? kExitCancelled : kExitRefused);
+                          FxStopSignal() != 0 ? kExitCancelled : kExitRefused);
+        FxCatchStopSignals(0);
     }
     libs.StopSession();
     return status;

@@ -7,6 +7,7 @@
 #include "host/subcommand.h"
 
 #include "bwps/session.h"
+#include "fx.h"
 
 #include <dlfcn.h>
 
@@ -322,10 +323,20 @@ int RunHeadless(int argc, char** argv)
         AskPasswordWhenInForce(h, a.user, a.params, a.station, company);
     StreamTranscript();
 
+    // Ctrl+C, SIGTERM or a hangup stops a command between its records (a
+    // backup, the posting, a report) and the run after it; a second one
+    // ends the run at once.
+    FxCatchStopSignals(1);
     int status = SignIn(h, company);
     if (a.restoreOtherCompany)
         h.Session()->OptionFlags |= BWPS_OPTION_RESTORE_OTHER_COMPANY;
     for (size_t i = 0; status == 0 && i < numbers.size(); ++i) {
+        if (const int signal = FxStopSignal()) {
+            status = Fail(std::string("the run was stopped (") + FxStopSignalName(signal) +
+                              ") before command " + CommandName(h, numbers[i]),
+                          kExitCancelled);
+            break;
+        }
         const int n = numbers[i];
         if (const LookupCommand* l = LookupByMenuNumber(n)) {
             status = RunHeadlessLookup(h, *l);
@@ -354,6 +365,13 @@ int RunHeadless(int argc, char** argv)
         char outcome[256] = {};
         if (h.Run(n, &exitCode) == -1) {
             status = Fail("command " + std::to_string(n) + " is not known to the command entry");
+        } else if (const int signal = FxStopSignal(); signal != 0 && exitCode != 0) {
+            // what the command did before it stopped, where it says
+            h.libs.CommandOutcome(outcome, sizeof outcome);
+            status =
+                Fail("command " + CommandName(h, n) + " was stopped (" + FxStopSignalName(signal) +
+                         ")" + (outcome[0] ? std::string(": ") + outcome : ""),
+                     kExitCancelled);
         } else if (h.libs.CommandRefused(refusal, sizeof refusal) != 0) {
             status = Fail("command " + CommandName(h, n) + " was refused: " + refusal, kExitSignIn);
         } else if (exitCode == kExitNotDone && h.libs.CommandOutcome(outcome, sizeof outcome)) {
@@ -382,6 +400,7 @@ int RunHeadless(int argc, char** argv)
             status = ScriptRanOut("command " + CommandName(h, n));
         }
     }
+    FxCatchStopSignals(0);
     Say(stdout, Transcript().c_str());
     // the note follows the transcript where both streams go to one place
     std::fflush(stdout);

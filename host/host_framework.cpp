@@ -1,11 +1,10 @@
 #include "host/host_framework.h"
 
 #include "fx.h"
+#include "ownership.h"
 #include "recman.h"
 #include "text_encoding.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,38 +34,18 @@ void SetApplication(const std::string& user, const std::string& password,
     FxAppSetStationText(station.c_str());
 }
 
-namespace {
-
-std::string UserNamed(uid_t id)
-{
-    const passwd* p = ::getpwuid(id);
-    return p != nullptr ? std::string(p->pw_name) : std::to_string(id);
-}
-
-}  // namespace
-
 std::string ThisUser()
 {
-    return UserNamed(::geteuid());
+    return bwps::ThisUserName();
 }
 
 std::string Whose(const std::string& path)
 {
-    std::string named = path;
+    std::string named;
     struct stat st {};
-    if (named.empty())
+    if (!bwps::StatOrFolder(path, named, st))
         return "";
-    if (::stat(named.c_str(), &st) != 0) {
-        const size_t slash = named.rfind('/');
-        named = slash == std::string::npos ? "." : named.substr(0, slash == 0 ? 1 : slash);
-        if (::stat(named.c_str(), &st) != 0)
-            return "";
-    }
-    const group* g = ::getgrgid(st.st_gid);
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
-    return Printable(named) + " belongs to " + UserNamed(st.st_uid) + ", group " +
-           (g != nullptr ? std::string(g->gr_name) : std::to_string(st.st_gid)) + ", mode " + mode;
+    return Printable(named) + " " + bwps::BelongsTo(st);
 }
 
 std::string Printable(const std::string& text)

@@ -98,10 +98,15 @@ int RunInteractive(const std::string& given)
         const std::string older =
             exitCode == 27 && held.empty() ? h.OlderDefaultCompany() : std::string();
         const std::string refusal = h.SignInRefusal();
+        const std::string unconverted = h.ConversionRefusal();
         h.Stop();
         EndTerminal();
         if (!held.empty())
             return Fail(CompanyInUseLine(Printable(held), heldFile), kExitCompanyInUse);
+        if (!unconverted.empty())
+            return Fail("the company" + (older.empty() ? "" : " in " + Printable(older)) +
+                            " was not converted: " + unconverted,
+                        kExitCompany);
         if (!older.empty())
             return Fail("the company in " + Printable(older) +
                             " was not opened: its data is of an earlier release and was not "

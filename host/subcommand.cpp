@@ -252,6 +252,15 @@ std::string Host::LastError()
            FolderWhy(status, path);
 }
 
+std::string Host::ConversionRefusal()
+{
+    using RefusalFn = int (*)(char*, int);
+    char line[1024] = {};
+    const auto refusal =
+        reinterpret_cast<RefusalFn>(dlsym(libs.extensions, "BWPS1ConversionRefusal"));
+    return refusal != nullptr && refusal(line, sizeof line) != 0 ? Printable(line) : std::string();
+}
+
 std::string Host::SignInRefusal()
 {
     using Failures = int (*)();
@@ -486,9 +495,12 @@ int SignIn(Host& h, const std::string& company)
     if (h.Errors() != errorsBefore)
         return Fail("not signed in to the company in " + shown + ": " + h.LastError(),
                     kExitRecordManager);
-    if (exitCode != 0 || h.Session()->DataPath[0] == 0)
+    if (exitCode != 0 || h.Session()->DataPath[0] == 0) {
+        if (const std::string refused = h.ConversionRefusal(); !refused.empty())
+            return Fail("the company in " + shown + " was not converted: " + refused, kExitCompany);
         return Fail("not signed in to the company in " + shown + ": " + h.SignInRefusal(),
                     kExitSignIn);
+    }
     return 0;
 }
 

@@ -69,6 +69,9 @@ struct Host {
     // the password given was refused, the password was wrong too often at
     // the sign-in screen, or the sign-in was left.
     std::string SignInRefusal();
+    // Why the conversion the sign-in ran refused the company's files (one
+    // damaged, or of another layout), in one line; empty when none did.
+    std::string ConversionRefusal();
     std::string FolderWhy(int status, const std::string& path);
 
     std::vector<MenuEntry> Menu();

@@ -280,7 +280,9 @@ void RunSalesPosting()
     SCREEN(ShowPosPostScreen);
     int found = 0, posted = 0, stopped = 0;
     if (::ShowPosPostScreen && PostingRunOutcome(&found, &posted, &stopped)) {
-        ExitCode() = ExitNotDone;
+        // stopped by Ctrl+C, SIGTERM or a hangup: cancelled, as the line
+        // that names the signal says
+        ExitCode() = stopped && FxStopSignal() != 0 ? ExitCancelled : ExitNotDone;
         const std::string failure = PostingRunFailure();
         // a run refused before its pass counted the sales posted none
         g_outcome =

@@ -110,6 +110,10 @@ BWPS1_API int BWPSFileOpenSelect(const char* name, const char* folder, int unuse
 // answer stays after the hold has ended: what the station met was the
 // hold.
 BWPS1_API int BWPS1CompanyHeld(char* folder, int folderSize, char* file, int fileSize);
+// Why the last conversion of older data refused the company's files (one
+// damaged, or of another layout), one line (UTF-8) into text; 1 when it
+// did, 0 when no conversion was refused.
+BWPS1_API int BWPS1ConversionRefusal(char* text, int size);
 // 1, after the one "Company in use" box, when a backup or restore at
 // another station holds the open company: nothing of it is opened then;
 // else 0. Every command but the sign-in, the heading and the exit asks

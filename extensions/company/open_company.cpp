@@ -14,10 +14,9 @@
 #include "bwps/table.h"
 #include "disk_path.h"
 #include "fx.h"
+#include "ownership.h"
 #include "recman.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,18 +212,8 @@ std::string NotPermitted(const std::string& folder)
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0)
             return std::string();
-        // (each name copied at once: the next look-up reuses the record)
-        const auto user = [](uid_t id) {
-            const passwd* p = ::getpwuid(id);
-            return p != nullptr ? std::string(p->pw_name) : std::to_string(id);
-        };
-        const group* g = ::getgrgid(st.st_gid);
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
-        return "this user (" + user(::geteuid()) + ") may not " + what + " " +
-               bwps::Path::FromUtf8(path).Shown() + ", which belongs to " + user(st.st_uid) +
-               ", group " + (g ? std::string(g->gr_name) : std::to_string(st.st_gid)) + ", mode " +
-               mode;
+        return "this user (" + bwps::ThisUserName() + ") may not " + what + " " +
+               bwps::Path::FromUtf8(path).Shown() + ", which " + bwps::BelongsTo(st);
     };
     if (::access(folder.c_str(), R_OK | X_OK) != 0)
         return errno == EACCES ? whose(folder, "read the folder") : std::string();

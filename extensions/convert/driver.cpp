@@ -246,23 +246,24 @@ private:
 int RunConversion(const std::string& folder, int code, bool deleteOld, bool* touched)
 {
     *touched = false;
+    convert::ForgetRefusal();
     journal::Lock lock(folder);
     if (!lock.Held()) {
         ShowMessage(bwps::msg::kConversionBusy, 1);
         return kStatusCancelled;
     }
-    std::vector<std::string> otherLayout, undecided;
+    std::vector<std::string> otherLayout, undecided, cut;
     Status s = convert::CheckStageFiles(folder, code, &otherLayout);
     if (s.Ok() || !otherLayout.empty()) {
         const Status registers =
-            convert::DetailFilesOfAnotherLayout(folder, code, &otherLayout, &undecided);
+            convert::DetailFilesOfAnotherLayout(folder, code, &otherLayout, &undecided, &cut);
         if (!registers.Ok() && otherLayout.empty()) {
             registers.Report();
             return registers.status;
         }
     }
-    if (!otherLayout.empty() || !undecided.empty()) {
-        convert::ShowLayoutRefusal(otherLayout, undecided);
+    if (!otherLayout.empty() || !undecided.empty() || !cut.empty()) {
+        convert::ShowLayoutRefusal(otherLayout, undecided, cut);
         return kStatusCancelled;
     }
     if (!s.Ok())
@@ -522,6 +523,15 @@ BWPS1_API int ConvertCompanyData(const char* folder)
 BWPS1_API void ResetConversionState(void)
 {
     g_code = 0;
+    convert::ForgetRefusal();
+}
+
+BWPS1_API int BWPS1ConversionRefusal(char* text, int size)
+{
+    const std::string& line = convert::RefusalLine();
+    if (text != nullptr && size > 0)
+        std::snprintf(text, static_cast<size_t>(size), "%s", line.c_str());
+    return line.empty() ? 0 : 1;
 }
 
 BWPS1_API int ConvertCompanyFolder(const char* folder, int showScreen, int deleteOld)

@@ -41,15 +41,48 @@ std::string Listed(const std::vector<std::string>& names)
     return listed;
 }
 
+std::string g_refusal;
+
+void Refused(const std::string& line)
+{
+    if (g_refusal.empty())
+        g_refusal = line;
+}
+
 }  // namespace
 
 void ShowLayoutRefusal(const std::vector<std::string>& otherLayout,
-                       const std::vector<std::string>& undecided)
+                       const std::vector<std::string>& undecided,
+                       const std::vector<std::string>& cut)
 {
-    if (!otherLayout.empty())
+    if (!cut.empty()) {
+        Refused("the register detail file " + Listed(cut) +
+                " is damaged: its last line is cut short; nothing was converted (put a whole "
+                "copy of it in its place, from the company's backup with command 112, then "
+                "open the company again)");
+        ShowMessageWithLine(bwps::msg::kRegisterFileCut, Listed(cut));
+    }
+    if (!otherLayout.empty()) {
+        Refused("these files are of another layout than the release the data is stamped with: " +
+                Listed(otherLayout) + "; nothing was converted");
         ShowMessageWithLine(bwps::msg::kOtherLayout, Listed(otherLayout));
-    if (!undecided.empty())
+    }
+    if (!undecided.empty()) {
+        Refused("the layout of the register detail file " + Listed(undecided) +
+                " cannot be told (a whole number of both layouts' lines, and its lines name "
+                "none of the register's sales); nothing was converted");
         ShowMessageWithLine(bwps::msg::kRegisterLinesUndecided, Listed(undecided));
+    }
+}
+
+const std::string& RefusalLine()
+{
+    return g_refusal;
+}
+
+void ForgetRefusal()
+{
+    g_refusal.clear();
 }
 
 }  // namespace bwps1::convert

@@ -173,13 +173,22 @@ RegisterLines RegisterFileLines(const std::string& path, int registerNumber, Tab
     const bool older = size % kOldLine == 0, current = size % kNewLine == 0;
     if (older != current)
         return older ? RegisterLines::Older : RegisterLines::Current;
-    if (!older)
-        return RegisterLines::AnotherLayout;
+    const RegisterLines neither = older ? RegisterLines::Undecided : RegisterLines::AnotherLayout;
     if (!headers.IsOpen() || registerNumber <= 0)
-        return RegisterLines::Undecided;
+        return neither;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
-        return RegisterLines::Undecided;
+        return neither;
+    if (!older) {
+        // the whole lines before the cut, read in either layout
+        const bool asOlder = size >= kOldLine && LinesNameTheRegistersSales(
+                                                     file, size, kOldLine, registerNumber, headers);
+        const bool asCurrent =
+            size >= kNewLine &&
+            LinesNameTheRegistersSales(file, size, kNewLine, registerNumber, headers);
+        std::fclose(file);
+        return asOlder != asCurrent ? RegisterLines::Cut : RegisterLines::AnotherLayout;
+    }
     const bool asOlder = LinesNameTheRegistersSales(file, size, kOldLine, registerNumber, headers);
     const bool asCurrent =
         LinesNameTheRegistersSales(file, size, kNewLine, registerNumber, headers);
@@ -228,7 +237,8 @@ Status LinesOfRegisterFiles(const std::string& folder,
 
 Status DetailFilesOfAnotherLayout(const std::string& folder, int code,
                                   std::vector<std::string>* names,
-                                  std::vector<std::string>* undecided)
+                                  std::vector<std::string>* undecided,
+                                  std::vector<std::string>* cut)
 {
     if (!OlderRegisterLines(code))
         return {};
@@ -239,6 +249,8 @@ Status DetailFilesOfAnotherLayout(const std::string& folder, int code,
             names->push_back(name);
         else if (lines == RegisterLines::Undecided)
             undecided->push_back(name);
+        else if (lines == RegisterLines::Cut)
+            cut->push_back(name);
     }
     return s;
 }

@@ -39,7 +39,9 @@ enum class RegisterLines {
     Older,         // 157-byte lines, rebuilt in the current layout
     Current,       // 182-byte lines already: left as it is
     Undecided,     // a whole number of either, and its lines tell neither
-    AnotherLayout  // a whole number of neither: damaged or of another layout
+    Cut,           // a whole number of neither, its whole lines of one layout
+                   // naming the register's sales: its last line is cut short
+    AnotherLayout  // a whole number of neither, and its lines name no sales
 };
 
 // The lines of a register detail file (its path), of the register numbered
@@ -47,20 +49,23 @@ enum class RegisterLines {
 // both do (28,574 bytes are 182 older lines and 157 current ones), the one
 // whose every line names, by its invoice number, a sale of this register
 // in `headers` (the open sales headers) while the other's do not;
-// Undecided when neither reading does, or both.
+// Undecided when neither reading does, or both. A size that is a whole
+// number of neither is a file cut short where the whole lines of one
+// layout name the register's sales, else one of another layout.
 RegisterLines RegisterFileLines(const std::string& path, int registerNumber, bwps::Table& headers);
 
 // The register number a register detail file's name gives ("REG12.db":
 // 12, after the registers' prefix), 0 when it gives none.
 int RegisterNumberOfFile(const std::string& name);
 
-// Of the register detail files of a data set of `code`, those that are a
-// whole number of neither layout's lines (damaged, or of another layout),
-// and those whose layout neither their size nor their lines tell: a
-// rebuild would cut them into lines that are not there.
+// Of the register detail files of a data set of `code`, those of another
+// layout, those whose layout neither their size nor their lines tell (a
+// rebuild would cut them into lines that are not there), and those cut
+// short (damaged: their last line is not whole).
 bwps::Status DetailFilesOfAnotherLayout(const std::string& folder, int code,
                                         std::vector<std::string>* names,
-                                        std::vector<std::string>* undecided);
+                                        std::vector<std::string>* undecided,
+                                        std::vector<std::string>* cut);
 
 // The register detail files of a data set of `code` that hold older lines
 // (RegisterFileLines), to be rebuilt.

@@ -262,14 +262,14 @@ BWPS1_API int RebuildFileThroughTemp(int /*unused*/, int olderRelease)
     // A file that is a whole number of neither layout's lines is damaged or
     // of another layout, and one whose layout neither its size nor its
     // lines tell cannot be read: no file is rebuilt.
-    std::vector<std::string> otherLayout, undecided;
-    Status s = DetailFilesOfAnotherLayout(folder, code, &otherLayout, &undecided);
+    std::vector<std::string> otherLayout, undecided, cut;
+    Status s = DetailFilesOfAnotherLayout(folder, code, &otherLayout, &undecided, &cut);
     if (!s.Ok()) {
         s.Report();
         return 0;
     }
-    if (!otherLayout.empty() || !undecided.empty()) {
-        ShowLayoutRefusal(otherLayout, undecided);
+    if (!otherLayout.empty() || !undecided.empty() || !cut.empty()) {
+        ShowLayoutRefusal(otherLayout, undecided, cut);
         return 0;
     }
     std::vector<std::string> names;

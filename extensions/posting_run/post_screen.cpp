@@ -474,15 +474,21 @@ public:
             steps_.reset();
     }
 
-    // A key waiting in the terminal, or the script's next event, is Esc.
+    // A key waiting in the terminal, or the script's next event, is Esc;
+    // or Ctrl+C, SIGTERM or a hangup caught by the run.
     bool StopAsked() override
     {
+        if (FxStopSignal() != 0)
+            return true;
         if (!FxUsingTerminal() && FxScriptRemaining() == 0)
             return false;
         return FxGetKey(0) == FX_KEY_ESC;
     }
     bool StopAfterThisSale() override
     {
+        // a signal stops the run without asking
+        if (FxStopSignal() != 0)
+            return true;
         int choice = 1;
         return AskMessage(bwps::msg::kStopPostingAfterThisSale, 1, &choice, "Yes,No", nullptr, -1,
                           -1, 0, 0, 0) == 0 &&

@@ -7,8 +7,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <bwps/message_names.h>
@@ -43,6 +43,7 @@
 #include "bwps/versions.h"
 #include "disk_path.h"
 #include "fx.h"
+#include "ownership.h"
 #include "recman_copy.h"
 
 namespace fs = std::filesystem;
@@ -271,9 +272,14 @@ WeighedArchive gWeighed;
 std::string gRefusal;
 
 // Esc pressed while the library runs, and the question whether to stop
-// answered Yes.
+// answered Yes; or Ctrl+C, SIGTERM or a hangup caught by the run, which
+// stops it without asking.
 bool AskedToStop()
 {
+    if (FxStopSignal() != 0) {
+        gUserStopped = true;
+        return true;
+    }
     if (FxGetKey(0) != FX_KEY_ESC || AskNumbered(bwps::msg::kAskStopCopy, 1, 5) != 1)
         return false;
     gUserStopped = true;
@@ -562,6 +568,9 @@ int RunBackupRestore(void* context)
             backup ? "Stopped: no backup was made."
                    : LineNamingFolder("Stopped: nothing was restored; ", target, " keeps its data.")
                          .c_str());
+    // a run stopped by a signal leaves the screen: the run ends there
+    if (result == BACKUP_STOPPED && FxStopSignal() != 0)
+        return FX_LEAVE;
 
     if (kind == BACKUP_DATA_POINT_OF_SALE && IsInterfacedToAccounting() &&
         AskNumbered(backup ? bwps::msg::kOfferAccountingBackup : bwps::msg::kOfferAccountingRestore,
@@ -791,27 +800,76 @@ int DataFilesOf(const std::string& folder, std::vector<std::string>& names)
     return RecmanListFiles(folder.c_str(), AddName, &names);
 }
 
-// A private folder for the data in passing, removed with the object.
+constexpr std::string_view kPassingFolderMark = "bwps-passing-";
+
+// A private folder for the data in passing, in the temporary folder: held
+// (a lock on the open folder) while its run lasts and removed with the
+// object. Each one made first removes the passing folders of this user that
+// nobody holds: those of a run that was killed, which hold a copy of a
+// company's data.
 class PassingFolder {
 public:
     PassingFolder()
     {
-        std::string t = (fs::temp_directory_path() / "bwps-passing-XXXXXX").string();
-        if (::mkdtemp(t.data()) != nullptr)
+        const fs::path temporary = fs::temp_directory_path();
+        RemoveLeft(temporary);
+        // A sweep of another run may take the new folder between its making
+        // and its lock: a folder so removed is made again.
+        for (int attempt = 0; attempt < 8 && path_.empty(); ++attempt) {
+            std::string t = (temporary / (std::string(kPassingFolderMark) + "XXXXXX")).string();
+            if (::mkdtemp(t.data()) == nullptr)
+                return;
+            const int fd = ::open(t.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat st {};
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0) {
+                if (fd >= 0)
+                    ::close(fd);
+                ::rmdir(t.c_str());
+                return;
+            }
+            if (st.st_nlink == 0) {
+                ::close(fd);
+                continue;
+            }
+            fd_ = fd;
             path_ = t;
+        }
     }
     ~PassingFolder()
     {
         std::error_code ec;
         if (!path_.empty())
             fs::remove_all(path_, ec);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     PassingFolder(const PassingFolder&) = delete;
     PassingFolder& operator=(const PassingFolder&) = delete;
     const std::string& path() const { return path_; }
 
 private:
+    // The passing folders in `temporary` of this user that no run holds.
+    static void RemoveLeft(const fs::path& temporary)
+    {
+        std::error_code ec;
+        std::vector<fs::path> left;
+        for (const fs::directory_entry& e : fs::directory_iterator(temporary, ec))
+            if (e.path().filename().string().rfind(kPassingFolderMark, 0) == 0)
+                left.push_back(e.path());
+        for (const fs::path& p : left) {
+            const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                fs::remove_all(p, ec);
+            ::close(fd);
+        }
+    }
+
     std::string path_;
+    int fd_ = -1;
 };
 
 // A data file copied to or from the server: the run's two lines under the
@@ -963,25 +1021,6 @@ bool RestoredDataWhole(const std::string& folder)
     return false;
 }
 
-std::string UserName(uid_t id)
-{
-    const passwd* p = ::getpwuid(id);
-    return p != nullptr ? std::string(p->pw_name) : std::to_string(id);
-}
-
-std::string GroupName(gid_t id)
-{
-    const group* g = ::getgrgid(id);
-    return g != nullptr ? std::string(g->gr_name) : std::to_string(id);
-}
-
-std::string ModeText(mode_t mode)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
-    return text;
-}
-
 // The restored folder and everything in it take the group of the folder
 // they replace, and the rights they had there: a file or folder the old
 // company holds under the same name its mode, one new to it the company
@@ -1035,9 +1074,8 @@ int RestoreLocalCompany(RestorePointOfSaleFn entry, const char* source, const st
         std::string reason = std::strerror(why);
         struct stat pst {};
         if ((why == EACCES || why == EPERM) && ::stat(parent.c_str(), &pst) == 0)
-            reason += " (" + parent.string() + " belongs to " + UserName(pst.st_uid) + ", group " +
-                      GroupName(pst.st_gid) + ", mode " + ModeText(pst.st_mode) + ": user " +
-                      UserName(::geteuid()) +
+            reason += " (" + parent.string() + " " + bwps::BelongsTo(pst) + ": user " +
+                      bwps::ThisUserName() +
                       " may not write there; the stations' group needs write access to the "
                       "folder that holds the company)";
         ShowServerError("The restore cannot be prepared beside " + target + ": " + reason +

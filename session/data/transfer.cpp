@@ -1581,6 +1581,15 @@ bool UserBreak()
     return ReportCheckUserBreak(work) != 0;
 }
 
+// "the import was stopped", with the signal that stopped it where one did
+// ("(SIGTERM)").
+std::string Stopped(const char* what)
+{
+    const int signal = FxStopSignal();
+    return std::string("the ") + what + " was stopped" +
+           (signal != 0 ? std::string(" (") + FxStopSignalName(signal) + ")" : std::string());
+}
+
 // The key that identifies a record of the file: its first key that admits
 // no duplicates, and where its value lies: its segments, read once from
 // the file (asking the record manager for them on every record would cost
@@ -1889,7 +1898,7 @@ int ExportDataFileToText(TransferContext* c)
     bool ok = true;
     while (status == 0) {
         if (UserBreak()) {
-            SetError(c, "the export was stopped");
+            SetError(c, Stopped("export"));
             ok = false;
             break;
         }
@@ -2143,7 +2152,7 @@ int ImportDataFileFromText(TransferContext* c)
         if (line.empty())
             continue;
         if (UserBreak()) {
-            SetError(c, "the import was stopped; nothing was written");
+            SetError(c, Where(c, lines, 0) + Stopped("import") + "; nothing was written");
             return finish(false);
         }
         if (!FillRecord(c, columns, line, record))
@@ -2313,7 +2322,7 @@ int ImportDataFileFromText(TransferContext* c)
                 if (line.empty())
                     continue;
                 if (UserBreak())
-                    return failWriting(Where(c, lines, 0) + "the import was stopped");
+                    return failWriting(Where(c, lines, 0) + Stopped("import"));
                 if (!FillRecord(c, columns, line, record))
                     return failWriting(c->Error);
                 // A batch ends at a document's end: a stop between two
@@ -2350,7 +2359,7 @@ int ImportDataFileFromText(TransferContext* c)
                     if (!c->Callback(c) || c->Action == TRANSFER_ACTION_STOP)
                         return failWriting(c->Error[0] != '\0'
                                                ? std::string(c->Error)
-                                               : Where(c, lines, 0) + "the import was stopped");
+                                               : Where(c, lines, 0) + Stopped("import"));
                     if (c->Exists) {
                         if (c->Action == TRANSFER_ACTION_SKIP ||
                             (c->Action == TRANSFER_ACTION_DECIDE && c->Decision == 0))

@@ -3,8 +3,6 @@
 #include "bwps/messages.h"
 #include "bwps/status_windows.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include "bwps/table.h"
 #include "disk_path.h"
 #include "fx.h"
+#include "ownership.h"
 #include "recman.h"
 #include "session/messages/status_messages.h"
 #include "session/session_internal.h"
@@ -415,28 +414,13 @@ namespace {
 // user. Empty when neither can be looked at.
 std::string PermissionLine(const char* path)
 {
-    if (path == nullptr || path[0] == '\0')
-        return "";
-    std::string named = path;
+    std::string named;
     struct stat st {};
-    if (::stat(named.c_str(), &st) != 0) {
-        const size_t slash = named.rfind('/');
-        named = slash == std::string::npos ? "." : named.substr(0, slash == 0 ? 1 : slash);
-        if (::stat(named.c_str(), &st) != 0)
-            return "";
-    }
-    const auto user = [](uid_t id) {
-        const passwd* p = ::getpwuid(id);
-        return p != nullptr ? std::string(p->pw_name) : std::to_string(id);
-    };
-    const group* g = ::getgrgid(st.st_gid);
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    if (path == nullptr || !bwps::StatOrFolder(path, named, st))
+        return "";
     const size_t slash = named.rfind('/');
-    return (slash == std::string::npos ? named : named.substr(slash + 1)) + " belongs to " +
-           user(st.st_uid) + ", group " +
-           (g != nullptr ? std::string(g->gr_name) : std::to_string(st.st_gid)) + ", mode " + mode +
-           "; this user is " + user(::geteuid()) + ".";
+    return (slash == std::string::npos ? named : named.substr(slash + 1)) + " " +
+           bwps::BelongsTo(st) + "; this user is " + bwps::ThisUserName() + ".";
 }
 
 }  // namespace

@@ -174,6 +174,9 @@ BWPS_EXPORT int ReportCheckUserBreak(void* work)
 {
     if (work != nullptr)
         std::memset(work, 0, 32);
+    // Ctrl+C, SIGTERM or a hangup caught by the run stops it without asking.
+    if (FxStopSignal() != 0)
+        return 1;
     // Headless, only a key the script still holds can be waiting.
     if (!FxUsingTerminal() && FxScriptRemaining() == 0)
         return 0;

@@ -4,8 +4,6 @@
 #include "bwps/files.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +22,7 @@
 #include "bwps/screen_utils.h"
 #include "bwps/session.h"
 #include "bwps/table.h"
+#include "ownership.h"
 #include "recman.h"
 #include "session/services_internal.h"
 #include "session/session_internal.h"
@@ -204,18 +203,6 @@ std::string FolderOfFile(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string UserName(uid_t id)
-{
-    const passwd* p = ::getpwuid(id);
-    return p != nullptr ? std::string(p->pw_name) : std::to_string(id);
-}
-
-std::string GroupName(gid_t id)
-{
-    const group* g = ::getgrgid(id);
-    return g != nullptr ? std::string(g->gr_name) : std::to_string(id);
 }
 
 // Adds the lines of one opening of the log to its end, and drops them. A
@@ -814,14 +801,8 @@ void NoteUnwrittenFile(const char* path, int error, int message)
     struct stat st {};
     if ((error == EACCES || error == EPERM) &&
         (::stat(file.c_str(), &st) == 0 || ::stat(FolderOfFile(file).c_str(), &st) == 0))
-        text += " (" + std::string(S_ISDIR(st.st_mode) ? "its folder" : "it") + " belongs to " +
-                UserName(st.st_uid) + ", group " + GroupName(st.st_gid) + ", mode " +
-                [&] {
-                    char mode[8];
-                    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
-                    return std::string(mode);
-                }() +
-                ", which user " + UserName(::geteuid()) + " may not write)";
+        text += " (" + std::string(S_ISDIR(st.st_mode) ? "its folder" : "it") + " " +
+                bwps::BelongsTo(st) + ", which user " + bwps::ThisUserName() + " may not write)";
     text += ". What was to go there was not kept.";
     if (g_unwritten.empty())
         g_unwritten = text;

@@ -3,8 +3,11 @@
 // backed up, restored and copied as a local company is. The cases run
 // against the throwaway server of the test run (RECMAN_TEST_SERVER); each
 // uses schemas of its own, dropped at the end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +70,13 @@ protected:
         const Outcome o = Bwpos(
             {"create-company", folder, "Server Shop", "--server", ServerUri(), "--schema", schema});
         ASSERT_EQ(o.status, 0) << o.out;
+    }
+
+    // bwpos with the arguments killed (SIGKILL) as soon as `ready` says so;
+    // false when it ended before.
+    bool KilledOnceReady(const std::vector<std::string>& args, const std::function<bool()>& ready)
+    {
+        return bwpstest::SignalBwposOnceReady(program_, args, "", ready, SIGKILL, 20) != -1;
     }
 
     static bool Has(const Outcome& o, const std::string& text)
@@ -281,6 +292,51 @@ TEST_F(ServerCompanyTest, CreateCompanyRefusesWhatWouldLeakAPasswordOrReplaceACo
     EXPECT_TRUE(Has(help, "~/.pgpass")) << help.out;
 }
 
+// A create-company on a server killed half-way is finished by the next one
+// given the same folder, server and schema, as a local one is: killed once
+// its connection file is written (nothing yet on the server), or once the
+// server holds files of it. The company is whole, its folder keeps what it
+// held before, and a third run refuses it as a company.
+TEST_F(ServerCompanyTest, ACreationKilledHalfWayIsFinishedByTheNextOne)
+{
+    const std::string local = scratch_ + "/local";
+    ASSERT_EQ(Bwpos({"create-company", local, "Local Shop"}).status, 0);
+    const std::string whole = std::to_string(DataFilesOnDisk(local).size());
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "connection file written" : "files on the server");
+        const std::string company = scratch_ + "/shop" + std::to_string(i);
+        const std::string schema = Schema("killed" + std::to_string(i));
+        fs::create_directories(company);
+        std::ofstream(company + "/README.store") << "the administrator's";
+        const std::vector<std::string> args{
+            "create-company", company, "Shop " + std::to_string(i), "--server", ServerUri(),
+            "--schema",       schema};
+        ASSERT_TRUE(KilledOnceReady(args, [&] {
+            if (i == 0)
+                return fs::exists(company + "/SERVER.CONF");
+            return fs::exists(company + "/.bwpos-create-company") &&
+                   std::atoi(ServerValue("SELECT count(*) FROM " + schema + ".rm_files").c_str()) >=
+                       5;
+        })) << "the creation ended before it was killed";
+
+        Outcome o = Bwpos({"files", "--company", company});
+        EXPECT_EQ(o.status, 4) << o.out;
+        o = Bwpos(args);
+        ASSERT_EQ(o.status, 0) << o.out;
+        if (i > 0) {
+            EXPECT_TRUE(Has(o, "Finished company")) << o.out;
+        }
+        o = Bwpos({"files", "--company", company});
+        EXPECT_EQ(o.status, 0) << o.out;
+        EXPECT_EQ(ServerValue("SELECT count(*) FROM " + schema + ".rm_files"), whole);
+        EXPECT_EQ(bwpstest::ReadFileText(company + "/README.store"), "the administrator's");
+        EXPECT_EQ(bwpstest::ReadFileText(company + "/SERVER.CONF"),
+                  ServerUri() + "\nschema " + schema + "\n");
+        o = Bwpos(args);
+        EXPECT_EQ(o.status, 4) << o.out;
+    }
+}
+
 // Backup (112) of a server company, its restore over the company, and a
 // copy (111) of it into a local folder.
 TEST_F(ServerCompanyTest, ABackupRestoresOverTheServerCompanyAndACopyHoldsItsData)
@@ -348,6 +404,60 @@ TEST_F(ServerCompanyTest, ABackupRestoresOverTheServerCompanyAndACopyHoldsItsDat
     o = Bwpos({"files", "--company", copy});
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_TRUE(Has(o, sixTenders)) << o.out;
+}
+
+// A backup of a server company killed while it reads the company from the
+// server leaves its passing folder (a copy of the company's data) in the
+// temporary folder; the next backup removes it, and leaves alone a passing
+// folder that a running backup holds and the folders of other names.
+TEST_F(ServerCompanyTest, ABackupKilledMidwayLeavesNoPassingFolderAfterTheNext)
+{
+    const std::string company = scratch_ + "/shop";
+    CreateOnServer(company, Schema("passing"));
+    const std::string temporary = scratch_ + "/tmp";
+    fs::create_directories(temporary);
+    const char* before = std::getenv("TMPDIR");
+    const std::string was = before != nullptr ? before : "";
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    const auto passing = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(temporary))
+            if (e.path().filename().string().rfind("bwps-passing-", 0) == 0)
+                found.push_back(e.path().filename().string());
+        return found;
+    };
+    const std::string backups = scratch_ + "/backups";
+    fs::create_directories(backups);
+    const std::string script = scratch_ + "/backup.txt";
+    std::ofstream(script) << "field 4 " << backups << "\nkey F10\nanswer Yes\n";
+    const std::vector<std::string> args{"--company", company, "--user", "",
+                                        "--script",  script,  "112"};
+
+    // killed once its passing folder holds a file read from the server
+    std::vector<std::string> left;
+    ASSERT_TRUE(KilledOnceReady(args, [&] {
+        left = passing();
+        return left.size() == 1 &&
+               std::distance(fs::directory_iterator(temporary + "/" + left[0]), {}) >= 2;
+    })) << "the backup ended before it was killed";
+    ASSERT_EQ(passing(), left);
+
+    // one a running backup holds, and a folder of another name
+    const std::string held = temporary + "/bwps-passing-heldXX";
+    fs::create_directories(held);
+    const int holding = ::open(held.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(holding, 0);
+    ASSERT_EQ(::flock(holding, LOCK_EX), 0);
+    fs::create_directories(temporary + "/bwps-other");
+
+    const Outcome o = Bwpos(args);
+    ::close(holding);
+    ::setenv("TMPDIR", was.c_str(), 1);
+    if (before == nullptr)
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(passing(), std::vector<std::string>{"bwps-passing-heldXX"});
+    EXPECT_TRUE(fs::exists(temporary + "/bwps-other"));
 }
 
 // A folder whose server does not answer, or whose connection file cannot

@@ -1,14 +1,20 @@
 #include "tests/support/program.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/folders.h"
 
@@ -88,6 +94,45 @@ ProgramRun Collect(const std::string& command)
 ProgramRun RunShell(const std::string& line)
 {
     return Collect("bash -c " + ShellQuote(line) + " 2>&1");
+}
+
+int SignalBwposOnceReady(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& log, const std::function<bool()>& ready, int signal,
+                         int longestMs)
+{
+    const std::string bwpos = program + "/bwpos";
+    std::vector<const char*> argv{bwpos.c_str()};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    const std::string out = log.empty() ? std::string("/dev/null") : log;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int written = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || written < 0 || ::dup2(in, STDIN_FILENO) < 0 ||
+            ::dup2(written, STDOUT_FILENO) < 0 || ::dup2(written, STDERR_FILENO) < 0)
+            ::_exit(126);
+        ::execv(bwpos.c_str(), const_cast<char* const*>(argv.data()));
+        ::_exit(127);
+    }
+    int status = 0;
+    for (int slice = 1;; slice = std::min(2 * slice, longestMs)) {
+        ::kill(pid, SIGSTOP);
+        if (::waitpid(pid, &status, WUNTRACED) == pid && !WIFSTOPPED(status))
+            return -1;
+        if (ready())
+            break;
+        ::kill(pid, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+    }
+    ::kill(pid, signal);
+    ::kill(pid, SIGCONT);
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return status;
 }
 
 ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& args,

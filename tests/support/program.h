@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -35,6 +36,15 @@ void InstallProgramFolder(const std::string& program,
 // folder `workFolder` (the test's own when empty).
 ProgramRun RunBwpos(const std::string& program, const std::vector<std::string>& args,
                     const std::string& workFolder = "");
+
+// Runs <program>/bwpos with the arguments in a process of its own, input
+// from /dev/null, its output and error into `log` (nowhere when empty);
+// holds it (SIGSTOP) while `ready` looks, lets it run between looks for a
+// while that grows up to `longestMs`, and once `ready` says so sends it
+// `signal` there. Its wait status; -1 when it ended before it was ready.
+int SignalBwposOnceReady(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& log, const std::function<bool()>& ready, int signal,
+                         int longestMs);
 
 // Makes `program` a program folder of its own (InstallProgramFolder) and
 // the company "Shop" in `company` with create-company, as a new store

@@ -6,8 +6,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -31,6 +29,7 @@
 #include <zlib.h>
 
 #include "aside_file.h"
+#include "ownership.h"
 #include "text_encoding.h"
 
 namespace fs = std::filesystem;
@@ -809,16 +808,8 @@ std::string WhyNotReadable(const std::string& path)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return std::strerror(why);
-    const auto user = [](uid_t id) {
-        const passwd* p = ::getpwuid(id);
-        return p != nullptr ? std::string(p->pw_name) : std::to_string(id);
-    };
-    const group* g = ::getgrgid(st.st_gid);
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
-    return "permission denied: it belongs to " + user(st.st_uid) + ", group " +
-           (g != nullptr ? std::string(g->gr_name) : std::to_string(st.st_gid)) + ", mode " + mode +
-           ", which user " + user(::geteuid()) + " may not read";
+    return "permission denied: it " + bwps::BelongsTo(st) + ", which user " + bwps::ThisUserName() +
+           " may not read";
 }
 
 // Free bytes of the file system that holds the folder; false when it

@@ -1142,6 +1142,16 @@ FX_API int FxOpenTerminal(
                                      terminal      cannot be used (no terminal, TERM unknown or without cursor
                                      addressing, smaller than 80 x 24) and the script driver kept */
 FX_API int FxUsingTerminal(void); /* non-zero when the terminal driver runs */
+/* Ctrl+C (SIGINT), SIGTERM and a hangup (SIGHUP) taken as a request to stop
+ * between records: while caught, the first of them is noted and the program
+ * goes on (a second one ends it as the signal does); a signal the process
+ * ignores stays ignored. A long run asks FxStopSignal() between its records
+ * and stops there, as it stops on the user's word. */
+FX_API void FxCatchStopSignals(int on); /* 1: catch them; 0: give them back as they were and
+                                           forget the one noted */
+FX_API int FxStopSignal(void);          /* the signal noted while caught, 0 while none */
+FX_API const char* FxStopSignalName(
+    int signal); /* "Ctrl+C", "SIGTERM" or "a hangup, SIGHUP", as a line names it */
 FX_API int FxScriptLoad(const char* text); /* appends script events (one a line, UTF-8); 0, -1 on a
                                               bad line, -3 when a typed text is not UTF-8 or holds a
                                               character stored text cannot (nothing added) */

@@ -367,6 +367,7 @@ int FxContextEnd(void)
 void FxReset(void)
 {
     FxUseScriptDriver();  // a reset process (a test) never switches to the terminal by itself
+    FxCatchStopSignals(0);
     fx::resetListViews();
     fx::resetScreens();
     fx::resetWindowPositions();

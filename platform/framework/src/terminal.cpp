@@ -80,6 +80,18 @@ bool terminalHungUp()
     return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+// The signals that ask a long run to stop between its records, while
+// caught, and the one that came.
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gBeforeCatch[sizeof kStopSignals / sizeof kStopSignals[0]];
+bool gCatching = false;
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void onStopSignal(int sig)
+{
+    gStopSignal = sig;
+}
+
 void installHandlers()
 {
     if (gHandlersSet)
@@ -1029,6 +1041,38 @@ int FxOpenTerminal(char* reason, int size)
 void FxUseTerminalDriver(void)
 {
     FxOpenTerminal(nullptr, 0);
+}
+
+void FxCatchStopSignals(int on)
+{
+    if ((on != 0) == gCatching)
+        return;
+    for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i) {
+        if (on == 0) {
+            ::sigaction(kStopSignals[i], &gBeforeCatch[i], nullptr);
+            continue;
+        }
+        ::sigaction(kStopSignals[i], nullptr, &gBeforeCatch[i]);
+        if (gBeforeCatch[i].sa_handler == SIG_IGN)
+            continue;
+        struct sigaction sa {};
+        sa.sa_handler = onStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;  // a second one ends the program
+        ::sigaction(kStopSignals[i], &sa, nullptr);
+    }
+    gCatching = on != 0;
+    gStopSignal = 0;
+}
+
+int FxStopSignal(void)
+{
+    return gCatching ? static_cast<int>(gStopSignal) : 0;
+}
+
+const char* FxStopSignalName(int signal)
+{
+    return signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "a hangup, SIGHUP" : "Ctrl+C";
 }
 
 int FxUsingTerminal(void)

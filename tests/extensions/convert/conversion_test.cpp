@@ -766,6 +766,33 @@ TEST_F(ConversionTest, AFileOfAnotherLayoutIsRefusedWithItsName)
     }
 }
 
+// A register detail file cut short (its last line 5 bytes short of whole)
+// is damaged, not of another layout: the conversion is refused before
+// anything is touched, in a box and in the one line a run without a screen
+// ends with, the file named with what mends it.
+TEST_F(ConversionTest, ARegisterFileCutShortIsNamedDamaged)
+{
+    AddOlderFiles(12);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string lines = folder_ + "/REG1.db";
+    const auto size = fs::file_size(lines);
+    fs::resize_file(lines, size - 5);
+    const auto before = Snapshot(12);
+    FxTranscriptClear();
+    EXPECT_EQ(Convert(), 27);
+    EXPECT_TRUE(Saw("is cut short")) << Transcript();
+    EXPECT_TRUE(Saw("REG1.db")) << Transcript();
+    EXPECT_FALSE(Saw("another layout")) << Transcript();
+    char line[1024] = {};
+    ASSERT_EQ(BWPS1ConversionRefusal(line, sizeof line), 1);
+    EXPECT_NE(std::string(line).find("REG1.db is damaged: its last line is cut short"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(std::string(line).find("command 112"), std::string::npos) << line;
+    ExpectUnchanged(before);
+    EXPECT_EQ(fs::file_size(lines), size - 5);
+}
+
 // A register detail file of a code 12 data set whose size is a whole number
 // of this release's 182-byte lines only is taken as such: the conversion
 // goes on and leaves it as it is.

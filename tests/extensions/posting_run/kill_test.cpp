@@ -243,6 +243,50 @@ TEST_F(PostingKillTest, KilledRunsRunAgainEndWithTheBooksOfOneRun)
     ExpectBooks(Read(folder), expected);
 }
 
+// Ctrl+C, SIGTERM or a hangup caught by the run (here before its pass
+// begins, the signal sent by the run itself) stops it between two sales,
+// without a question: the sales posted so far stay posted and the run
+// counts them and says it was stopped; no sale is half posted, and the next
+// run posts the rest, so that the books are those of one run.
+TEST_F(PostingKillTest, ASignalStopsTheRunBetweenSalesAndTheNextRunPostsTheRest)
+{
+    const std::string reference = CopyOfTheCompany();
+    ASSERT_TRUE(Ended(Start(reference)));
+    const Books expected = Read(reference);
+
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const std::string folder = CopyOfTheCompany(("signal" + std::to_string(signal)).c_str());
+        int told[2];
+        ASSERT_EQ(::pipe(told), 0);
+        const pid_t pid = Start(
+            folder,
+            [signal] {
+                FxCatchStopSignals(1);
+                ::raise(signal);
+            },
+            [&] {
+                int outcome[4] = {};
+                outcome[0] = PostingRunOutcome(&outcome[1], &outcome[2], &outcome[3]);
+                (void)!::write(told[1], outcome, sizeof outcome);
+            });
+        ::close(told[1]);
+        ASSERT_TRUE(Ended(pid));
+        int outcome[4] = {};
+        ASSERT_EQ(::read(told[0], outcome, sizeof outcome), static_cast<ssize_t>(sizeof outcome));
+        ::close(told[0]);
+        EXPECT_EQ(outcome[0], 1) << "sales are left unposted";
+        EXPECT_EQ(outcome[1], kSales);
+        EXPECT_EQ(outcome[3], 1) << "the run says it was stopped";
+        EXPECT_EQ(outcome[2], Posted(folder)) << "every sale counted posted is posted, whole";
+        EXPECT_GE(outcome[2], 1);
+        EXPECT_LT(outcome[2], kSales);
+
+        ASSERT_TRUE(Ended(Start(folder)));
+        ExpectBooks(Read(folder), expected);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -776,6 +777,106 @@ TEST_F(DataCommandsTest, ASignalWhileWritingKeepsWholeBatchesAndNamesTheLines)
             Bwpos({"import", "--update", "--company", other, "20", text, "--columns", "1,2"});
         ASSERT_EQ(again.status, 0) << again.out;
         EXPECT_EQ(products(), lines);
+    }
+}
+
+// The hidden files written aside in a folder (".NAME.bwps-aside-Xxxxxx"),
+// with their sizes.
+std::map<std::string, uintmax_t> AsideFiles(const std::string& folder)
+{
+    std::map<std::string, uintmax_t> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().filename().string().find(".bwps-aside-") != std::string::npos)
+            found[e.path().filename().string()] = e.file_size(ec);
+    return found;
+}
+
+// Ctrl+C, SIGTERM or a hangup while an export writes stops it: the target
+// keeps what it held, the text written aside is gone, a line names the
+// signal and the exit status is 27.
+TEST_F(DataCommandsTest, ASignalWhileExportingLeavesTheTargetAsItWas)
+{
+    struct Case {
+        int signal;
+        const char* named;
+    };
+    const Case cases[] = {{SIGINT, "Ctrl+C"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "a hangup, SIGHUP"}};
+    // enough products that the export writes for a while
+    const std::string many = scratch_ + "/many.csv";
+    {
+        std::ofstream out(many, std::ios::binary);
+        for (int i = 1; i <= 40000; ++i)
+            out << "\"P" << i << "\",\"Product " << i << "\"\r\n";
+    }
+    ASSERT_EQ(Bwpos({"import", "--company", company_, "20", many, "--columns", "1,2"}).status, 0);
+    const std::string folder = scratch_ + "/out";
+    fs::create_directories(folder);
+    const std::string target = folder + "/products.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << "the older text\n";
+        const std::string log = scratch_ + "/export.log";
+        const int status = bwpstest::SignalBwposOnceReady(
+            program_, {"export", "--company", company_, "20", target}, log,
+            [&] {
+                for (const auto& [name, size] : AsideFiles(folder))
+                    if (size > 0)
+                        return true;
+                return false;
+            },
+            c.signal, 100);
+        ASSERT_NE(status, -1) << "the export ended before it wrote: " << Read(log);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 27) << Read(log);
+        EXPECT_NE(Read(log).find(std::string("the export was stopped (") + c.named + "); " +
+                                 target + " was left as it was"),
+                  std::string::npos)
+            << Read(log);
+        EXPECT_EQ(Read(target), "the older text\n");
+        EXPECT_TRUE(AsideFiles(folder).empty());
+    }
+}
+
+// SIGTERM or a hangup while a backup (112) writes its archive stops it: no
+// archive and nothing written aside is left, a line names the signal and
+// the exit status is 27.
+TEST_F(DataCommandsTest, ASignalWhileBackingUpLeavesNoArchive)
+{
+    // a large file of the company's folder: the archive takes a while
+    {
+        std::ofstream big(company_ + "/ATTACHED.BIN", std::ios::binary);
+        std::mt19937 random(7);
+        std::string block(1 << 20, '\0');
+        for (int mb = 0; mb < 48; ++mb) {
+            for (char& b : block)
+                b = static_cast<char>(random());
+            big << block;
+        }
+    }
+    const std::string script = scratch_ + "/backup.script";
+    std::ofstream(script) << "key F10\nanswer Yes\nanswer Continue\n";
+    const std::string backups = scratch_ + "/BACKUP";
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const std::string log = scratch_ + "/backup.log";
+        const int status = bwpstest::SignalBwposOnceReady(
+            program_, {"--company", company_, "--user", "", "--script", script, "112"}, log,
+            [&] {
+                for (const auto& [name, size] : AsideFiles(backups))
+                    if (size > 0)
+                        return true;
+                return false;
+            },
+            signal, 100);
+        ASSERT_NE(status, -1) << "the backup ended before it wrote: " << Read(log);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 27) << Read(log);
+        EXPECT_NE(Read(log).find(std::string("was stopped (") +
+                                 (signal == SIGTERM ? "SIGTERM" : "a hangup, SIGHUP") + ")"),
+                  std::string::npos)
+            << Read(log);
+        EXPECT_TRUE(fs::is_empty(backups)) << Read(log);
     }
 }
 
