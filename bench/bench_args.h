@@ -1,9 +1,11 @@
 // A bench's command line: its positional arguments in order, the
 // PostgreSQL server `--server URI` names (empty: the files are local) and
-// the day `--day ordered|store` names (empty: the bench's own choice).
+// the day `--day ordered|store` names (empty: the bench's own choice) and
+// the products `--products N` names (0: the bench's own choice).
 #ifndef BWPS_BENCH_ARGS_H
 #define BWPS_BENCH_ARGS_H
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@ struct BenchArgs {
     std::vector<std::string> positional;
     std::string server;
     std::string day;
+    long products = 0;
 };
 
 inline BenchArgs ParseBenchArgs(int argc, char** argv)
@@ -21,6 +24,8 @@ inline BenchArgs ParseBenchArgs(int argc, char** argv)
             a.server = argv[++i];
         else if (std::string(argv[i]) == "--day" && i + 1 < argc)
             a.day = argv[++i];
+        else if (std::string(argv[i]) == "--products" && i + 1 < argc)
+            a.products = std::atol(argv[++i]);
         else
             a.positional.emplace_back(argv[i]);
     }

@@ -66,7 +66,10 @@
 // pbench_raw), one transaction per 50 sales and, up to 20,000 sales, per sale
 // (see RawPostgres).
 //
-//   posting_bench [sales] [folder] [--server URI]
+// --products N rings the day over N products (10,000 unless given, or as
+// many as the sales below that).
+//
+//   posting_bench [sales] [folder] [--server URI] [--products N]
 //                 [--day ordered|store|store-skewed|store-even]
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -1367,6 +1370,8 @@ int main(int argc, char** argv)
                       unposted = folder + "/company-unposted";
     const int32_t day = FxToday();
     host::StoreDay size{sales, std::min(20000, 2 * sales), std::min(10000, sales)};
+    if (parsed.products > 0)
+        size.products = static_cast<int>(parsed.products);
     if (parsed.day == "store-skewed") {
         size.draw = host::DayDraw::Store;
         std::printf(
