@@ -1870,17 +1870,22 @@ int ExportDataFileToText(TransferContext* c)
     c->Handle = data.Handle();
     const int length = static_cast<int>(record.size());
     char key[256] = {};
-    long count = 0;
     // both passes read the records a batch at a time (a round trip a batch
     // on a server)
     bwps::KeyPages walk(data, length);
-    for (bwps::Status st = walk.Get(B_GET_FIRST, key, record.data()); st.Ok();
-         st = walk.Next(record.data()))
-        ShowCountNow(c, kCountRow, ++count);
-    ShowCount(c, kCountRow, count);
-    c->RecordCount = static_cast<int32_t>(count);
     // Without a window of the caller's, the export shows its own count of
-    // the total (and a command line its progress).
+    // the total (and a command line its progress), the total the record
+    // manager's count: a pass that counted the records first would walk the
+    // whole file with nothing shown.
+    long count = c->Progress == nullptr ? data.RecordCount() : -1;
+    if (count < 0) {
+        count = 0;
+        for (bwps::Status st = walk.Get(B_GET_FIRST, key, record.data()); st.Ok();
+             st = walk.Next(record.data()))
+            ShowCountNow(c, kCountRow, ++count);
+        ShowCount(c, kCountRow, count);
+    }
+    c->RecordCount = static_cast<int32_t>(count);
     std::optional<bwps::CountProgress> writing;
     if (c->Progress == nullptr)
         writing.emplace("RSExportWriting", count);
@@ -1930,6 +1935,7 @@ int ExportDataFileToText(TransferContext* c)
         status = walk.Next(record.data()).status;
     }
     ShowCount(c, kLineRow, c->LineNumber);
+    c->RecordCount = c->LineNumber;
     if (ok && status != B_END_OF_FILE) {
         ReportRecordManagerError(status, 1, B_GET_NEXT, c->FileNumber, 0);
         SetError(c, std::string(GetDataFileName(c->FileNumber)) +
@@ -2006,6 +2012,7 @@ int ImportDataFileFromText(TransferContext* c)
     const std::vector<uint8_t> start = NewRecordStart(c->FileNumber);
     auto* record = static_cast<uint8_t*>(c->Record);
     std::vector<uint8_t> stored(static_cast<size_t>(length));
+    std::vector<uint8_t> merged;  // a stored record with an --update line laid over it
     bwps::KeyBuffer keyBuffer;
     char* const key = reinterpret_cast<char*>(keyBuffer.bytes);
     const KeyShape shape(data);
@@ -2369,8 +2376,17 @@ int ImportDataFileFromText(TransferContext* c)
                 }
                 int status = 0;
                 if (op == B_UPDATE && found) {
-                    MergeOntoStored(columns, stored.data(), record, stored.data(), length);
-                    status = data.Write(B_UPDATE, stored.data(), length, &keyBuffer).status;
+                    merged.assign(stored.begin(), stored.begin() + length);
+                    MergeOntoStored(columns, merged.data(), record, merged.data(), length);
+                    // A record the line leaves as it is stays unwritten: another
+                    // station that read it may still save its own change.
+                    if (std::memcmp(merged.data(), stored.data(), static_cast<size_t>(length)) ==
+                        0) {
+                        ++c->RecordCount;
+                        ++inBatch;
+                        continue;
+                    }
+                    status = data.Write(B_UPDATE, merged.data(), length, &keyBuffer).status;
                 } else {
                     op = B_INSERT;
                     status = data.Write(B_INSERT, record, length, &keyBuffer).status;

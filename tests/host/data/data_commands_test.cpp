@@ -1180,6 +1180,25 @@ TEST_F(DataCommandsTest, AnImportedAmountIsStoredAtItsColumnsDecimals)
     }
 }
 
+// An import --update of the file's own export leaves every record as it
+// was, unwritten: a station that read a product before it may still save its
+// change, where a rewrite of the same bytes would refuse it as changed.
+TEST_F(DataCommandsTest, AnUpdateThatChangesNothingLeavesAStationsReadRecordItsOwn)
+{
+    const std::string csv = scratch_ + "/products.csv";
+    ASSERT_EQ(Bwpos({"export", "--company", company_, "20", csv}).status, 0);
+    const std::string path = company_ + "/" + GetDataFileName(bwps::No(bwps::FileNo::Products));
+    bwps::Table t;
+    ASSERT_TRUE(t.OpenPath(bwps::FileNo::Products, path.c_str()).Ok());
+    bwps::KeyBuffer key;
+    ProductRecord product{};
+    ASSERT_TRUE(t.Get(B_GET_FIRST, key, product).Ok());
+    const Outcome out = Bwpos({"import", "--update", "--company", company_, "20", csv});
+    ASSERT_EQ(out.status, 0) << out.out;
+    bwps::text::Put(product.Description, "Changed at a station");
+    EXPECT_EQ(t.Update(product).status, 0);
+}
+
 // A beginning balance posted from the product editor (F7) reaches the
 // product on file with the ledger transaction (seen through export).
 TEST_F(DataCommandsTest, ABeginningBalanceFromTheProductEditorReachesTheProduct)
