@@ -2299,6 +2299,12 @@ int ImportDataFileFromText(TransferContext* c)
         const off_t batchStart = ::ftello(text.get());
         const int linesBefore = lines;
         const auto recordsBefore = c->RecordCount;
+        // The batch is taken again from its first line.
+        const auto fromBatchStart = [&] {
+            c->RecordCount = recordsBefore;
+            lines = linesBefore;
+            return ::fseeko(text.get(), batchStart, SEEK_SET) == 0;
+        };
         // Another station may change a record between this batch's read
         // of it and its write (the record manager then answers 80): nothing
         // of the batch stays, and its lines are written again on what is
@@ -2415,18 +2421,14 @@ int ImportDataFileFromText(TransferContext* c)
                 batch.Abort();
                 deferring = false;
                 RecmanDeferWrites(data.Handle(), 0);
-                c->RecordCount = recordsBefore;
-                lines = linesBefore;
-                if (::fseeko(text.get(), batchStart, SEEK_SET) != 0)
+                if (!fromBatchStart())
                     return failWriting(NameOf(c) + ": the text file cannot be read again");
                 --attempt;
                 continue;
             }
             if (changedMeanwhile) {
                 batch.Abort();
-                c->RecordCount = recordsBefore;
-                lines = linesBefore;
-                if (::fseeko(text.get(), batchStart, SEEK_SET) != 0)
+                if (!fromBatchStart())
                     return failWriting(NameOf(c) + ": the text file cannot be read again");
                 std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
                 continue;
@@ -2437,9 +2439,7 @@ int ImportDataFileFromText(TransferContext* c)
             if (!committed.Ok() && deferring && !bwps::WriteBatch::Stands()) {
                 deferring = false;
                 RecmanDeferWrites(data.Handle(), 0);
-                c->RecordCount = recordsBefore;
-                lines = linesBefore;
-                if (::fseeko(text.get(), batchStart, SEEK_SET) != 0)
+                if (!fromBatchStart())
                     return failWriting(NameOf(c) + ": the text file cannot be read again");
                 --attempt;
                 continue;

@@ -1308,28 +1308,6 @@ int PgFile::keyQuery(int key, KeyQuery q, const std::string* enc, uint32_t pos, 
                     rows);
 }
 
-namespace {
-// A one-dimensional bytea[] in the server's binary form.
-std::string byteaArray(const std::vector<const std::string*>& values)
-{
-    std::string out;
-    const auto put = [&out](uint32_t v) {
-        const uint32_t be = htobe32(v);
-        out.append(reinterpret_cast<const char*>(&be), 4);
-    };
-    put(1);   // dimensions
-    put(0);   // no nulls
-    put(17);  // bytea
-    put(uint32_t(values.size()));
-    put(1);  // lower bound
-    for (const std::string* v : values) {
-        put(uint32_t(v->size()));
-        out += *v;
-    }
-    return out;
-}
-}  // namespace
-
 void PgFile::readAhead(const std::vector<AheadRead>& reads)
 {
     std::vector<PgConn*> done;
@@ -1374,7 +1352,7 @@ void PgFile::readAhead(const std::vector<AheadRead>& reads)
                 std::vector<const std::string*> values;
                 for (const AheadRead* g : group)
                     values.push_back(&g->enc);
-                p.bytes(arrays.emplace_back(byteaArray(values)));
+                p.bytes(arrays.emplace_back(arrayOf('b', values)));
                 sqls.push_back("SELECT pos, ver, data, " + col + " FROM " + f.tbl_ + " WHERE " +
                                col + " = ANY($1::bytea[])");
                 step.name = f.tag_ + "k" + std::to_string(r.key) + "_any";
@@ -2358,7 +2336,7 @@ int PgFile::fillKeyColumn(const KeyDef& add, const std::string& col, const Index
         }
         last = positions.back();
         const std::string posArray = int8Array(positions);
-        const std::string keyArray = byteaArray(encRefs);
+        const std::string keyArray = arrayOf('b', encRefs);
         Params p;
         p.bytes(posArray);
         p.bytes(keyArray);
