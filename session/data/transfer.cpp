@@ -1482,6 +1482,34 @@ bool NextLine(std::FILE* file, std::string& line, int limit, bool& tooLong)
     return true;
 }
 
+// Where an import reads, kept while the lines after it are read ahead: the
+// text file's place, the line number and the error are given back at the
+// end of the scope.
+class ReadPlaceKept {
+public:
+    ReadPlaceKept(TransferContext* c, std::FILE* file)
+        : c_(c), file_(file), at_(::ftello(file)), lineNumber_(c->LineNumber)
+    {
+        std::memcpy(error_, c->Error, sizeof error_);
+    }
+    ~ReadPlaceKept()
+    {
+        std::clearerr(file_);
+        ::fseeko(file_, at_, SEEK_SET);
+        c_->LineNumber = lineNumber_;
+        std::memcpy(c_->Error, error_, sizeof error_);
+    }
+    ReadPlaceKept(const ReadPlaceKept&) = delete;
+    ReadPlaceKept& operator=(const ReadPlaceKept&) = delete;
+
+private:
+    TransferContext* c_;
+    std::FILE* file_;
+    off_t at_;
+    int lineNumber_;
+    char error_[sizeof TransferContext::Error];
+};
+
 // The lines of the document that `first` (just read) begins: `first` and
 // the lines after it while they are of its document, read on from where
 // the text stands and the text put back there. Reading stops at a line
@@ -1491,10 +1519,7 @@ std::vector<std::vector<uint8_t>> DocumentAhead(TransferContext* c, Columns& col
                                                 const bwps::LinesOfDocument& lines, int length)
 {
     std::vector<std::vector<uint8_t>> found{{first, first + length}};
-    const off_t at = ::ftello(file);
-    const int lineNumber = c->LineNumber;
-    char error[sizeof c->Error];
-    std::memcpy(error, c->Error, sizeof error);
+    const ReadPlaceKept place(c, file);
     std::vector<uint8_t> record(static_cast<size_t>(c->RecordLength));
     std::string line;
     bool tooLong = false;
@@ -1509,10 +1534,6 @@ std::vector<std::vector<uint8_t>> DocumentAhead(TransferContext* c, Columns& col
             break;
         found.emplace_back(record.begin(), record.begin() + length);
     }
-    std::clearerr(file);
-    ::fseeko(file, at, SEEK_SET);
-    c->LineNumber = lineNumber;
-    std::memcpy(c->Error, error, sizeof error);
     return found;
 }
 
@@ -2072,27 +2093,23 @@ int ImportDataFileFromText(TransferContext* c)
         aheadKeys.resize(static_cast<size_t>(askTogether));
         keyOf(first, aheadKeys[0]);
         size_t asked = 1;
-        const off_t at = ::ftello(text.get());
-        const int lineNumber = c->LineNumber;
-        char error[sizeof c->Error];
-        std::memcpy(error, c->Error, sizeof error);
-        std::vector<uint8_t> next(static_cast<size_t>(c->RecordLength));
-        std::string following;
-        bool beyond = false;
-        while (asked < aheadKeys.size() && NextLine(text.get(), following, c->LineLength, beyond)) {
-            ++c->LineNumber;
-            if (beyond)
-                break;
-            if (following.empty())
-                continue;
-            if (!FillRecord(c, columns, following, next.data()))
-                break;
-            keyOf(next.data(), aheadKeys[asked++]);
+        {
+            const ReadPlaceKept place(c, text.get());
+            std::vector<uint8_t> next(static_cast<size_t>(c->RecordLength));
+            std::string following;
+            bool beyond = false;
+            while (asked < aheadKeys.size() &&
+                   NextLine(text.get(), following, c->LineLength, beyond)) {
+                ++c->LineNumber;
+                if (beyond)
+                    break;
+                if (following.empty())
+                    continue;
+                if (!FillRecord(c, columns, following, next.data()))
+                    break;
+                keyOf(next.data(), aheadKeys[asked++]);
+            }
         }
-        std::clearerr(text.get());
-        ::fseeko(text.get(), at, SEEK_SET);
-        c->LineNumber = lineNumber;
-        std::memcpy(c->Error, error, sizeof error);
         aheadAsked.clear();
         for (size_t i = 0; i < asked; ++i)
             aheadAsked.push_back(aheadKeys[i].bytes);
