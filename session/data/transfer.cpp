@@ -2434,13 +2434,18 @@ int ImportDataFileFromText(TransferContext* c)
                 ++c->RecordCount;
                 ++inBatch;
             }
-            if (oneByOne) {
-                batch.Abort();
+            // The batch is written again a record at a time, so that the
+            // write that fails names its line; not counted as an attempt.
+            const auto oneAtATime = [&] {
                 deferring = false;
                 RecmanDeferWrites(data.Handle(), 0);
-                if (!fromBatchStart())
-                    return failWriting(NameOf(c) + ": the text file cannot be read again");
                 --attempt;
+                return fromBatchStart();
+            };
+            if (oneByOne) {
+                batch.Abort();
+                if (!oneAtATime())
+                    return failWriting(NameOf(c) + ": the text file cannot be read again");
                 continue;
             }
             if (changedMeanwhile) {
@@ -2454,11 +2459,8 @@ int ImportDataFileFromText(TransferContext* c)
                 return failWriting(NameOf(c) + ": the text file cannot be read");
             const bwps::Status committed = batch.Commit();
             if (!committed.Ok() && deferring && !bwps::WriteBatch::Stands()) {
-                deferring = false;
-                RecmanDeferWrites(data.Handle(), 0);
-                if (!fromBatchStart())
+                if (!oneAtATime())
                     return failWriting(NameOf(c) + ": the text file cannot be read again");
-                --attempt;
                 continue;
             }
             if (!committed.Ok()) {
